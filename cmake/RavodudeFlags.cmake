@@ -1,0 +1,28 @@
+# Compile rules that keep every result the same IEEE double on every build:
+# no contraction into fused multiply-add, no fast-math, and SSE arithmetic on
+# 32-bit x86 (the x87 unit's extra precision would change last bits).
+add_library(ravodude_flags INTERFACE)
+add_library(ravodude::flags ALIAS ravodude_flags)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(ravodude_flags INTERFACE
+    -ffp-contract=off -fno-fast-math
+    $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wconversion -Wshadow>)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" OR
+     (CMAKE_SYSTEM_PROCESSOR MATCHES "x86|AMD64|amd64" AND CMAKE_SIZEOF_VOID_P EQUAL 4))
+    target_compile_options(ravodude_flags INTERFACE -msse2 -mfpmath=sse)
+  endif()
+  if(RAVODUDE_WARNINGS_AS_ERRORS)
+    target_compile_options(ravodude_flags INTERFACE -Werror)
+  endif()
+elseif(MSVC)
+  target_compile_options(ravodude_flags INTERFACE /fp:precise /W4
+    $<$<BOOL:${RAVODUDE_WARNINGS_AS_ERRORS}>:/WX>)
+endif()
+
+# RAVODUDE_SANITIZE: empty, "address,undefined" or "thread".
+if(RAVODUDE_SANITIZE)
+  target_compile_options(ravodude_flags INTERFACE
+    -fsanitize=${RAVODUDE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(ravodude_flags INTERFACE -fsanitize=${RAVODUDE_SANITIZE})
+endif()

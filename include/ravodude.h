@@ -1,0 +1,151 @@
+/*
+ * ravodude: physical properties of a gas mixture of up to three fixed
+ * components, for process-simulation hosts.
+ *
+ * A host loads the module by its name "ravodude" (ravodude.so, ravodude.dll)
+ * and calls the five routines below. Every argument is passed by address,
+ * scalars too, and no lengths or descriptors travel with the arrays.
+ *
+ * Arguments shared by all five routines
+ * -------------------------------------
+ *   state    in   The host's real-valued state. Temperature and component
+ *                 values are taken from it at the positions in `pos`.
+ *   counts   in   counts[0] is nc, the number of components (0 to 3).
+ *   results  out  Receives the result(s) from position *respos on.
+ *   unused   in   Never read; any value, including NULL.
+ *   pos      in   1-based positions into `state` (which entries are read is
+ *                 listed with each routine).
+ *   respos   in   1-based position into `results` of the first result.
+ *   istat    out  Completion flag: 1 when the routine has run to its end.
+ *
+ * Positions are 1-based: position p is state[p - 1]. They are taken as they
+ * are; the host guarantees that they designate elements of its arrays.
+ *
+ * Components are numbered 1 to 3 in a fixed order, and component value i is
+ * the i-th of nc consecutive elements of `state`. The values are weights: they
+ * need not sum to one. Component 2 never adsorbs.
+ *
+ * Results
+ * -------
+ * Every result is the IEEE double the library's formulas give, the same bits
+ * on every platform and build. Nothing is checked: a temperature of zero or
+ * below, infinities or NaN yield the IEEE results of the formulas (infinities,
+ * NaN) and istat is still 1.
+ *
+ *   nc <= 0  The sum over components is empty: SU55IF_PUAVMOLW and
+ *            SU55IF_PUGHCAPMCV and SU55IF_PUGVISC store 0.0, SU55IF_PUGENTHM
+ *            stores 0.0 * (ts - 273.1499938964844) (a signed zero, or NaN),
+ *            SU55IF_PUGISOC stores nothing. istat = 1.
+ *   nc > 3   There are only three components: nothing is read beyond counts,
+ *            nothing is stored, no diagnostic line is written, and istat = 0
+ *            (not completed).
+ *
+ * Only the results elements named with each routine and istat are written.
+ *
+ * Threads
+ * -------
+ * The routines keep no state between calls and take no lock (apart from the
+ * diagnostic writer): any number of threads may call at once, as long as no
+ * two calls write the same results elements or istat concurrently.
+ *
+ * Diagnostic line
+ * ---------------
+ * SU55IF_PUGISOC called with ts <= 0 (not NaN) and 1 <= nc <= 3 writes one
+ * 58-byte line per component to the process's standard output before its
+ * results, for example
+ *   " icomp,ts=                     1  -5.00000000000000     " CR LF
+ * Each line goes to the operating system in one write, bypassing the host's
+ * buffered stdout, and lines of concurrent calls never interleave. With no
+ * standard output the line is silently lost. Any other failed write (a full
+ * disk, a closed pipe) reports "error during write, unit -1, file CONOUT$" on
+ * standard error and ends the process with exit status 38.
+ */
+#ifndef RAVODUDE_H
+#define RAVODUDE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(RAVODUDE_BUILDING_MODULE)
+#    define RAVODUDE_API __declspec(dllexport)
+#  else
+#    define RAVODUDE_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define RAVODUDE_API __attribute__((visibility("default")))
+#else
+#  define RAVODUDE_API
+#endif
+
+#ifdef __cplusplus
+#  define RAVODUDE_NOEXCEPT noexcept
+extern "C" {
+#else
+#  define RAVODUDE_NOEXCEPT
+#endif
+
+/*
+ * Mean molar mass: sum of x(i) * amw(i), unscaled, where amw is
+ * (78.11000061035156, 44.0099983215332, 84.16000366210938).
+ * Reads pos[0] = position of x(1). Writes results[*respos - 1].
+ */
+RAVODUDE_API void SU55IF_PUAVMOLW(const double *state, const int64_t *counts,
+                                  double *results, const void *unused,
+                                  const int64_t *pos, const int64_t *respos,
+                                  int64_t *istat) RAVODUDE_NOEXCEPT;
+
+/*
+ * Molar enthalpy: the mixture heat capacity (as SU55IF_PUGHCAPMCV) times
+ * (ts - 273.1499938964844); exactly 0 at that temperature.
+ * Reads pos[0] = position of ts (kelvin), pos[1] (the element there is never
+ * used), pos[2] = position of x(1). Writes results[*respos - 1].
+ */
+RAVODUDE_API void SU55IF_PUGENTHM(const double *state, const int64_t *counts,
+                                  double *results, const void *unused,
+                                  const int64_t *pos, const int64_t *respos,
+                                  int64_t *istat) RAVODUDE_NOEXCEPT;
+
+/*
+ * Molar heat capacity: 0.001 * sum of x(i) * cp(i, ts), with cp a cubic
+ * polynomial in ts per component.
+ * Reads pos[0] = position of ts (kelvin), pos[1] (never used), pos[2] =
+ * position of x(1). Writes results[*respos - 1].
+ */
+RAVODUDE_API void SU55IF_PUGHCAPMCV(const double *state, const int64_t *counts,
+                                    double *results, const void *unused,
+                                    const int64_t *pos, const int64_t *respos,
+                                    int64_t *istat) RAVODUDE_NOEXCEPT;
+
+/*
+ * Adsorbed amount of every component under a competitive Langmuir isotherm:
+ * results[*respos - 1 + i] for i = 0 to nc - 1, component 2 always 0 for a
+ * positive temperature. For ts <= 0 a diagnostic line per component goes to
+ * standard output first (see above) and the results are NaN.
+ * Reads pos[0] = position of ts (kelvin), pos[1] (never used), pos[2] =
+ * position of x(1), pos[3] and pos[4] (never used). The last four arguments
+ * are never read; any value, including NULL.
+ */
+RAVODUDE_API void SU55IF_PUGISOC(const double *state, const int64_t *counts,
+                                 double *results, const void *unused,
+                                 const int64_t *pos, const int64_t *respos,
+                                 int64_t *istat, const void *unused8,
+                                 const void *unused9, const void *unused10,
+                                 const void *unused11) RAVODUDE_NOEXCEPT;
+
+/*
+ * Mixture viscosity: 0.001 * sum of x(i) * 10^(vis_b(i) * (1/ts - 1/vis_t0(i))).
+ * Each component contributes exactly x(i) * 0.001 at its reference
+ * temperature vis_t0 = (265.34, 185.24, 290.84).
+ * Reads pos[0] = position of ts (kelvin), pos[1] (never used), pos[2] =
+ * position of x(1). Writes results[*respos - 1].
+ */
+RAVODUDE_API void SU55IF_PUGVISC(const double *state, const int64_t *counts,
+                                 double *results, const void *unused,
+                                 const int64_t *pos, const int64_t *respos,
+                                 int64_t *istat) RAVODUDE_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* RAVODUDE_H */

@@ -1,0 +1,50 @@
+#include <cmath>
+
+#include "components.h"
+#include "diag/diag.h"
+#include "properties.h"
+
+namespace ravodude {
+namespace {
+
+constexpr double tfactor = 34.0;
+// Close to, but not, sqrt(2); the published affinities use exactly this.
+constexpr double k0_divisor = 1.4142229858657438;
+// The gas constant as it was stored, in single precision, negated.
+constexpr double neg_gas_constant = double(-8.3144f);
+
+}  // namespace
+
+void PUGISOC(const double* ts, const double* /*unused2*/, const double* x,
+             const std::int64_t* counts, const double* /*unused5*/,
+             const std::int64_t* /*unused6*/, const std::int64_t* /*unused7*/,
+             const double* /*unused8*/, double* results, const void* /*unused10*/,
+             std::int64_t* istat) noexcept {
+  const std::int64_t nc = counts[0];
+  if (!fits_tables(nc)) {
+    *istat = 0;
+    return;
+  }
+  if (nc <= 0) {
+    *istat = 1;
+    return;
+  }
+  const double t = *ts;
+  const double f = tfactor / std::sqrt(t);
+  const double g = neg_gas_constant * t;
+
+  // Every affinity is needed before any loading: they compete for one set of sites.
+  double ads_k[ncomp];
+  double s = 0.0;
+  for (std::int64_t i = 0; i < nc; ++i) {
+    if (t <= 0.0) DIAGWRITE(i + 1, t);
+    ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * std::exp(ads_e[i] / g);
+    s = s + ads_k[i] * x[i];
+  }
+  for (std::int64_t i = 0; i < nc; ++i) {
+    results[i] = ((ads_qmax[i] * ads_k[i]) * x[i]) / (s + 1.0);
+  }
+  *istat = 1;
+}
+
+}  // namespace ravodude

@@ -1,0 +1,27 @@
+#include <cmath>
+
+#include "components.h"
+#include "properties.h"
+
+namespace ravodude {
+
+void PUGVISC(const double* ts, const double* /*unused*/, const double* x,
+             const std::int64_t* counts, double* result, std::int64_t* istat) noexcept {
+  const std::int64_t nc = counts[0];
+  if (!fits_tables(nc)) {
+    *istat = 0;
+    return;
+  }
+  double sum = 0.0;
+  if (nc > 0) {
+    const double r = 1.0 / *ts;
+    for (std::int64_t i = 0; i < nc; ++i) {
+      const double vis_mu = std::pow(10.0, vis_b[i] * (r - 1.0 / vis_t0[i]));
+      sum += x[i] * vis_mu;
+    }
+  }
+  *result = sum * scale;
+  *istat = 1;
+}
+
+}  // namespace ravodude

@@ -1,0 +1,94 @@
+// Calls an export the way a host lays out its arrays: temperature at state
+// position 7, an unused value at 8, component values from 9, results from
+// position 3 of a larger array.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "module.h"
+
+namespace ravodude_test {
+
+enum class Routine { molar_mass, enthalpy, heat_capacity, viscosity, isotherm };
+
+inline const char* name_of(Routine r) {
+  switch (r) {
+    case Routine::molar_mass: return "SU55IF_PUAVMOLW";
+    case Routine::enthalpy: return "SU55IF_PUGENTHM";
+    case Routine::heat_capacity: return "SU55IF_PUGHCAPMCV";
+    case Routine::viscosity: return "SU55IF_PUGVISC";
+    case Routine::isotherm: return "SU55IF_PUGISOC";
+  }
+  return "?";
+}
+
+inline constexpr std::int64_t respos = 3;
+inline constexpr double untouched = -12345.0;
+
+struct Outcome {
+  std::vector<double> results;  // the host's whole results array
+  std::int64_t istat = -7;
+};
+
+inline Outcome call(Routine r, std::int64_t nc, double ts, const std::vector<double>& x,
+                    double pos2_value = 0.5) {
+  std::vector<double> state(16, 0.0);
+  state[6] = ts;
+  state[7] = pos2_value;
+  for (std::size_t i = 0; i < x.size(); ++i) state[8 + i] = x[i];
+  const bool x_first = r == Routine::molar_mass;
+  std::int64_t pos[5] = {x_first ? 9 : 7, 8, 9, 1, 2};
+  std::int64_t counts[3] = {nc, 0, 0};
+  std::int64_t at = respos;
+  Outcome out;
+  out.results.assign(8, untouched);
+  double* results = out.results.data();
+  const Entries& m = module();
+  switch (r) {
+    case Routine::molar_mass: m.PUAVMOLW(state.data(), counts, results, nullptr, pos, &at, &out.istat); break;
+    case Routine::enthalpy: m.PUGENTHM(state.data(), counts, results, nullptr, pos, &at, &out.istat); break;
+    case Routine::heat_capacity: m.PUGHCAPMCV(state.data(), counts, results, nullptr, pos, &at, &out.istat); break;
+    case Routine::viscosity: m.PUGVISC(state.data(), counts, results, nullptr, pos, &at, &out.istat); break;
+    case Routine::isotherm:
+      m.PUGISOC(state.data(), counts, results, nullptr, pos, &at, &out.istat, nullptr,
+                nullptr, nullptr, nullptr);
+      break;
+  }
+  return out;
+}
+
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Equal bits, except that any NaN matches any NaN: the sign and payload of a
+// NaN made by arithmetic differ between processors.
+inline bool same(double expected, double actual) {
+  if (std::isnan(expected)) return std::isnan(actual);
+  return bits(expected) == bits(actual);
+}
+
+// Empty when the results array holds `expected` from respos on and nothing
+// else changed; otherwise says what differs.
+inline std::string mismatch(const std::vector<double>& expected, const Outcome& out) {
+  std::string why;
+  for (std::size_t i = 0; i < out.results.size(); ++i) {
+    const std::size_t k = i - (respos - 1);
+    const bool written = i >= respos - 1 && k < expected.size();
+    const double want = written ? expected[k] : untouched;
+    if (!same(want, out.results[i])) {
+      char line[160];
+      std::snprintf(line, sizeof line, "results(%zu): want %.17g (0x%016llx), got %.17g (0x%016llx)\n",
+                    i + 1, want, static_cast<unsigned long long>(bits(want)), out.results[i],
+                    static_cast<unsigned long long>(bits(out.results[i])));
+      why += line;
+    }
+  }
+  return why;
+}
+
+}  // namespace ravodude_test

@@ -1,0 +1,38 @@
+// The module under test, loaded once per test program through the dynamic
+// loader by its file name.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+
+#include "module_loader.h"
+
+namespace ravodude_test {
+
+using ravodude_tools::Entries;
+
+// Aborts the test program when the module cannot be loaded: every test
+// depends on it.
+inline const Entries& module() {
+  static const Entries entries = [] {
+    std::string error;
+    const auto loaded = ravodude_tools::load(RAVODUDE_MODULE_PATH, &error);
+    if (!loaded) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::abort();
+    }
+    return *loaded;
+  }();
+  return entries;
+}
+
+inline std::uint64_t bits(double d) {
+  std::uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+
+}  // namespace ravodude_test
