@@ -30,6 +30,13 @@ std::atomic<bool> fatal_reported{false};
 constexpr std::string_view fatal_report =
     "ravodude: severe (38): error during write, unit -1, file CONOUT$\n";
 
+sigset_t sigpipe_only() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  return set;
+}
+
 // Takes the process's standard output as it is now. A failure other than a
 // closed descriptor (say, no free descriptor) leaves the channel unbound, and
 // this line goes to descriptor 1 itself.
@@ -51,9 +58,8 @@ int bind_channel() {
 // SIGPIPE is blocked in this thread for the write, and one it raised is
 // consumed before the mask is restored; the host's dispositions stay as set.
 int write_all(int fd, const char* data, std::size_t size) {
-  sigset_t pipe_only, saved, pending;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
+  const sigset_t pipe_only = sigpipe_only();
+  sigset_t saved, pending;
   pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
   sigpending(&pending);
   const bool pipe_was_pending = sigismember(&pending, SIGPIPE) == 1;
@@ -84,6 +90,10 @@ int write_all(int fd, const char* data, std::size_t size) {
   // so a later failure may end the process without repeating it.
   if (fatal_reported.exchange(true)) _exit(38);
   write_all(STDERR_FILENO, fatal_report.data(), fatal_report.size());
+  // The exit flushes the host's own streams, perhaps into the same dead pipe:
+  // SIGPIPE stays blocked in this thread so that status 38 is how it ends.
+  const sigset_t pipe_only = sigpipe_only();
+  pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
   // Exit handlers may call back in; they must find the lock free.
   lock.unlock();
   std::exit(38);

@@ -1,0 +1,115 @@
+// A small host program for the diagnostic-line tests: loads the module, sets
+// up its standard output as told, calls SU55IF_PUGISOC and checks the results.
+// Exits 0 when every call returned with the expected results, 1 otherwise;
+// the tests read its standard output and exit status.
+//
+//   isotherm_host records TS        one call with nc = 3 at temperature TS, after
+//                                   leaving text in the host's own stdio buffer
+//   isotherm_host closed            stdout closed: calls must return normally
+//   isotherm_host rebind DATAFILE   first line on stdout, then stdout closed and
+//                                   DATAFILE opened in its place: later lines
+//                                   must not land in the data file
+//   isotherm_host late DATAFILE     stdout closed before the first line, then
+//                                   DATAFILE opened in its place
+//   isotherm_host threads N M       N threads, M calls each at ts = -(thread+1)
+//   isotherm_host atexit            one call, and one more from an exit handler
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "module_loader.h"
+
+namespace {
+
+ravodude_tools::Entries m;
+
+// One isotherm call with nc = 3; true when istat is 1 and the results are
+// those of a non-positive temperature (all NaN) or of 300 K.
+bool isotherm(double ts) {
+  double state[5] = {ts, 0.0, 0.2, 0.3, 0.5};
+  const std::int64_t counts[3] = {3, 0, 0};
+  const std::int64_t pos[5] = {1, 2, 3, 1, 1};
+  const std::int64_t respos = 1;
+  double results[3] = {-1, -1, -1};
+  std::int64_t istat = 0;
+  m.PUGISOC(state, counts, results, nullptr, pos, &respos, &istat, nullptr, nullptr, nullptr, nullptr);
+  if (istat != 1) return false;
+  if (ts <= 0) return std::isnan(results[0]) && std::isnan(results[1]) && std::isnan(results[2]);
+  return results[0] == 0.00035684699905727801 && results[1] == 0.0 &&
+         results[2] == 0.0032181424883308469;
+}
+
+bool reopen_stdout_as(const char* path) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  return fd == STDOUT_FILENO;
+}
+
+void call_at_exit() {
+  isotherm(-1.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto loaded = ravodude_tools::load(RAVODUDE_MODULE_PATH, &error);
+  if (!loaded || argc < 2) {
+    std::fprintf(stderr, "isotherm_host: %s\n", loaded ? "no mode given" : error.c_str());
+    return 1;
+  }
+  m = *loaded;
+  const std::string mode = argv[1];
+
+  if (mode == "records" && argc == 3) {
+    // Stays in the host's stdio buffer until exit: the library must neither
+    // use nor flush it.
+    std::fputs("host text\n", stdout);
+    return isotherm(std::strtod(argv[2], nullptr)) ? 0 : 1;
+  }
+  if (mode == "closed") {
+    close(STDOUT_FILENO);
+    return isotherm(-5.0) && isotherm(0.0) && isotherm(300.0) ? 0 : 1;
+  }
+  if (mode == "rebind" && argc == 3) {
+    const bool first = isotherm(-1.0);
+    close(STDOUT_FILENO);
+    if (!reopen_stdout_as(argv[2])) return 1;
+    return first && isotherm(-2.0) ? 0 : 1;
+  }
+  if (mode == "late" && argc == 3) {
+    close(STDOUT_FILENO);
+    const bool first = isotherm(-1.0);
+    if (!reopen_stdout_as(argv[2])) return 1;
+    return first && isotherm(-2.0) ? 0 : 1;
+  }
+  if (mode == "threads" && argc == 4) {
+    const int threads = std::atoi(argv[2]);
+    const int calls = std::atoi(argv[3]);
+    std::vector<char> ok(static_cast<std::size_t>(threads), 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([t, calls, &ok] {
+        bool all = true;
+        for (int c = 0; c < calls; ++c) all = isotherm(-(t + 1.0)) && all;
+        ok[static_cast<std::size_t>(t)] = all;
+      });
+    }
+    for (auto& th : pool) th.join();
+    for (char o : ok)
+      if (!o) return 1;
+    return 0;
+  }
+  if (mode == "atexit") {
+    std::atexit(call_at_exit);
+    return isotherm(-1.0) ? 0 : 1;
+  }
+  std::fprintf(stderr, "isotherm_host: unknown mode %s\n", mode.c_str());
+  return 1;
+}

@@ -1,0 +1,114 @@
+// The diagnostic records as a host process sees them: byte-exact lines on its
+// standard output, whole under concurrency, harmless without a standard
+// output, and exit status 38 when a write is refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "child_process.h"
+
+namespace ravodude_test {
+namespace {
+
+const std::string host = ISOTHERM_HOST_PATH;
+const std::string fatal_message = "error during write, unit -1, file CONOUT$";
+
+// The record of a whole negative temperature -9 <= ts <= -1.
+std::string record(int icomp, int ts) {
+  char line[64];
+  std::snprintf(line, sizeof line, " icomp,ts=%22d  %d.00000000000000     \r\n", icomp, ts);
+  return line;
+}
+
+TEST(DiagRecords, OnePerComponentBeforeTheHostsOwnBufferedText) {
+  const ChildResult r = run_child({host, "records", "-5"}, Stdout::file);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            " icomp,ts=                     1  -5.00000000000000     \r\n"
+            " icomp,ts=                     2  -5.00000000000000     \r\n"
+            " icomp,ts=                     3  -5.00000000000000     \r\n"
+            "host text\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(DiagRecords, ZerosOfBothSignsAreReportedAlike) {
+  const std::string zero_line = " icomp,ts=                     1  0.000000000000000E+000\r\n";
+  for (const char* ts : {"0", "-0"}) {
+    const ChildResult r = run_child({host, "records", ts}, Stdout::file);
+    EXPECT_EQ(r.status, 0) << ts;
+    EXPECT_EQ(r.out.substr(0, zero_line.size()), zero_line) << ts;
+    EXPECT_EQ(r.out.size(), 3 * 58 + 10) << ts;
+  }
+}
+
+TEST(DiagRecords, NoneForPositiveOrNaNTemperature) {
+  for (const char* ts : {"300", "nan", "1e-300"}) {
+    const ChildResult r = run_child({host, "records", ts}, Stdout::file);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.out, "host text\n") << ts;
+  }
+}
+
+TEST(DiagWriter, ClosedStdoutLosesTheLinesAndTheCallsGoOn) {
+  const ChildResult r = run_child({host, "closed"}, Stdout::closed);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+// The channel is the standard output of the first line, not whatever
+// descriptor 1 is later: a data file opened after closing stdout stays clean.
+TEST(DiagWriter, NeverWritesIntoAFileThatLaterBecomesDescriptorOne) {
+  ScratchDir dir;
+  const std::string data = (dir.path() / "data").string();
+  const ChildResult rebound = run_child({host, "rebind", data}, Stdout::file);
+  EXPECT_EQ(rebound.status, 0) << rebound.err;
+  EXPECT_EQ(rebound.out, record(1, -1) + record(2, -1) + record(3, -1) + record(1, -2) +
+                             record(2, -2) + record(3, -2));
+  EXPECT_EQ(slurp(data), "");
+
+  const ChildResult late = run_child({host, "late", data}, Stdout::file);
+  EXPECT_EQ(late.status, 0) << late.err;
+  EXPECT_EQ(slurp(data), "");
+}
+
+TEST(DiagWriter, RefusedWriteEndsTheProcessWithStatus38) {
+  for (Stdout kind : {Stdout::full_device, Stdout::pipe_without_reader}) {
+    const ChildResult r = run_child({host, "records", "-5"}, kind);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
+    EXPECT_EQ(r.status, 38);
+    EXPECT_NE(r.err.find(fatal_message), std::string::npos) << r.err;
+    // Reported once, and nothing more follows.
+    EXPECT_EQ(r.err.find(fatal_message), r.err.rfind(fatal_message)) << r.err;
+  }
+}
+
+// An exit handler that calls back in must not deadlock on the writer's lock.
+TEST(DiagWriter, CallFromAnExitHandlerAfterARefusedWriteStillEnds) {
+  const ChildResult r = run_child({host, "atexit"}, Stdout::full_device);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 38);
+  EXPECT_EQ(r.err.find(fatal_message), r.err.rfind(fatal_message)) << r.err;
+}
+
+TEST(DiagWriter, ConcurrentCallsWriteWholeRecords) {
+  constexpr int threads = 8, calls = 200;
+  const ChildResult r =
+      run_child({host, "threads", std::to_string(threads), std::to_string(calls)}, Stdout::file);
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.out.size(), std::size_t{58} * threads * calls * 3);
+
+  std::map<std::string, int> expected;
+  for (int t = 1; t <= threads; ++t)
+    for (int icomp = 1; icomp <= 3; ++icomp) expected[record(icomp, -t)] = calls;
+  std::map<std::string, int> seen;
+  for (std::size_t at = 0; at < r.out.size(); at += 58) ++seen[r.out.substr(at, 58)];
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace ravodude_test
