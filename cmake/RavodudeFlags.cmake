@@ -20,6 +20,12 @@ elseif(MSVC)
     $<$<BOOL:${RAVODUDE_WARNINGS_AS_ERRORS}>:/WX>)
 endif()
 
+# The Windows module and programs carry their C++ runtime and threads inside,
+# so that they need no DLL beside them but the system's.
+if(MINGW)
+  target_link_options(ravodude_flags INTERFACE -static)
+endif()
+
 # RAVODUDE_SANITIZE: empty, "address,undefined" or "thread".
 if(RAVODUDE_SANITIZE)
   target_compile_options(ravodude_flags INTERFACE

@@ -6,15 +6,19 @@
 //   isotherm_host records TS        one call with nc = 3 at temperature TS, after
 //                                   leaving text in the host's own stdio buffer
 //   isotherm_host closed            stdout closed: calls must return normally
-//   isotherm_host rebind DATAFILE   first line on stdout, then stdout closed and
-//                                   DATAFILE opened in its place: later lines
-//                                   must not land in the data file
-//   isotherm_host late DATAFILE     stdout closed before the first line, then
-//                                   DATAFILE opened in its place
+//   isotherm_host rebind DATAFILE   (POSIX) first line on stdout, then stdout
+//                                   closed and DATAFILE opened in its place:
+//                                   later lines must not land in the data file
+//   isotherm_host late DATAFILE     (POSIX) stdout closed before the first
+//                                   line, then DATAFILE opened in its place
 //   isotherm_host threads N M       N threads, M calls each at ts = -(thread+1)
 //   isotherm_host atexit            one call, and one more from an exit handler
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -46,10 +50,20 @@ bool isotherm(double ts) {
          results[2] == 0.0032181424883308469;
 }
 
+void close_stdout() {
+#if defined(_WIN32)
+  CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+#else
+  close(STDOUT_FILENO);
+#endif
+}
+
+#if !defined(_WIN32)
 bool reopen_stdout_as(const char* path) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   return fd == STDOUT_FILENO;
 }
+#endif
 
 void call_at_exit() {
   isotherm(-1.0);
@@ -74,21 +88,23 @@ int main(int argc, char** argv) {
     return isotherm(std::strtod(argv[2], nullptr)) ? 0 : 1;
   }
   if (mode == "closed") {
-    close(STDOUT_FILENO);
+    close_stdout();
     return isotherm(-5.0) && isotherm(0.0) && isotherm(300.0) ? 0 : 1;
   }
+#if !defined(_WIN32)
   if (mode == "rebind" && argc == 3) {
     const bool first = isotherm(-1.0);
-    close(STDOUT_FILENO);
+    close_stdout();
     if (!reopen_stdout_as(argv[2])) return 1;
     return first && isotherm(-2.0) ? 0 : 1;
   }
   if (mode == "late" && argc == 3) {
-    close(STDOUT_FILENO);
+    close_stdout();
     const bool first = isotherm(-1.0);
     if (!reopen_stdout_as(argv[2])) return 1;
     return first && isotherm(-2.0) ? 0 : 1;
   }
+#endif
   if (mode == "threads" && argc == 4) {
     const int threads = std::atoi(argv[2]);
     const int calls = std::atoi(argv[3]);

@@ -36,7 +36,7 @@ inline constexpr const char* module_file = "ravodude.so";
 #endif
 
 // The module beside the running program.
-inline std::string default_module_path(const char* argv0) {
+inline std::string default_module_path([[maybe_unused]] const char* argv0) {
   std::filesystem::path self;
 #if defined(_WIN32)
   char buf[MAX_PATH];

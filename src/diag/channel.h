@@ -1,0 +1,35 @@
+// What the diagnostic writer needs from the operating system. One file per
+// platform implements it; the writer itself is the same everywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace ravodude::channel {
+
+// An open output channel: a descriptor or a handle.
+using Channel = std::intptr_t;
+
+enum class Bound { channel, no_output, failed };
+
+// Binds the process's standard output as it is now. Bound::no_output: the
+// process has none; Bound::failed: it has one but it could not be taken
+// (say, no free descriptor), and *out is the standard output to use this once.
+Bound bind_stdout(Channel* out) noexcept;
+
+enum class Written { all, no_output, refused };
+
+// Hands data to the operating system, retrying interrupted and partial
+// writes. Written::no_output: the channel turned out not to be a valid
+// output; Written::refused: any other failure.
+Written write_all(Channel ch, const char* data, std::size_t size) noexcept;
+
+// Shows the fatal error report where the user will see it: standard error,
+// or a message box for a windowed program without one.
+void report_fatal(std::string_view message) noexcept;
+
+// Readies the calling thread to end the process through exit().
+void prepare_exit() noexcept;
+
+}  // namespace ravodude::channel

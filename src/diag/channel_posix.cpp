@@ -1,0 +1,81 @@
+// The diagnostic channel on POSIX systems.
+//
+// The channel is a close-on-exec duplicate of descriptor 1 taken at the first
+// record: if the host later closes its standard output and opens a data file,
+// that file may become descriptor 1, and no record may land in it.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "channel.h"
+
+namespace ravodude::channel {
+namespace {
+
+sigset_t sigpipe_only() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  return set;
+}
+
+}  // namespace
+
+Bound bind_stdout(Channel* out) noexcept {
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (fd >= 0) {
+    *out = fd;
+    return Bound::channel;
+  }
+  if (errno == EBADF) return Bound::no_output;
+  *out = STDOUT_FILENO;
+  return Bound::failed;
+}
+
+// A pipe whose reader is gone must come back as EPIPE rather than kill the
+// host, so SIGPIPE is blocked in this thread for the write, and one it raised
+// is consumed before the mask is restored; the host's dispositions stay as set.
+Written write_all(Channel ch, const char* data, std::size_t size) noexcept {
+  const int fd = static_cast<int>(ch);
+  const sigset_t pipe_only = sigpipe_only();
+  sigset_t saved, pending;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
+  sigpending(&pending);
+  const bool pipe_was_pending = sigismember(&pending, SIGPIPE) == 1;
+
+  int error = 0;
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n >= 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+
+  if (error == EPIPE && !pipe_was_pending) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_only, nullptr, &no_wait) == -1 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (error == 0) return Written::all;
+  return error == EBADF ? Written::no_output : Written::refused;
+}
+
+void report_fatal(std::string_view message) noexcept {
+  write_all(STDERR_FILENO, message.data(), message.size());
+}
+
+// Ending the process flushes the host's own streams, perhaps into the same
+// dead pipe: SIGPIPE stays blocked in this thread, so status 38 is the end.
+void prepare_exit() noexcept {
+  const sigset_t pipe_only = sigpipe_only();
+  pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+}
+
+}  // namespace ravodude::channel

@@ -1,0 +1,68 @@
+// The diagnostic writer: one process-wide lock around formatting and writing
+// one record, a channel bound at the first record, and the fatal end when the
+// operating system refuses a write.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "channel.h"
+#include "diag.h"
+
+namespace ravodude {
+namespace {
+
+constexpr std::string_view fatal_message =
+    "ravodude: severe (38): error during write, unit -1, file CONOUT$\n";
+constexpr int fatal_status = 38;
+
+struct Writer {
+  std::mutex lock;
+  bool bound = false;       // guarded by lock
+  bool has_output = false;  // guarded by lock
+  channel::Channel ch = 0;  // guarded by lock
+};
+
+Writer writer;
+std::atomic<bool> fatal_reported{false};
+
+[[noreturn]] void end_process(std::unique_lock<std::mutex>& held) {
+  // The first to fail reports, before letting the lock go; a later failure
+  // then ends the process without repeating it.
+  if (fatal_reported.exchange(true)) std::_Exit(fatal_status);
+  channel::report_fatal(fatal_message);
+  channel::prepare_exit();
+  // Exit handlers may call back in; they must find the lock free.
+  held.unlock();
+  std::exit(fatal_status);
+}
+
+}  // namespace
+
+void DIAGWRITE(std::int64_t icomp, double ts) noexcept {
+  std::unique_lock<std::mutex> held(writer.lock);
+  channel::Channel ch = writer.ch;
+  if (!writer.bound) {
+    const channel::Bound b = channel::bind_stdout(&ch);
+    if (b != channel::Bound::failed) {
+      writer.bound = true;
+      writer.has_output = b == channel::Bound::channel;
+      writer.ch = ch;
+    }
+    if (b == channel::Bound::no_output) return;
+  } else if (!writer.has_output) {
+    return;
+  }
+
+  char record[diag_line_length + 2];
+  const DiagLine line = DIAGLINE(icomp, ts);
+  std::memcpy(record, line.data(), line.size());
+  record[diag_line_length] = '\r';
+  record[diag_line_length + 1] = '\n';
+
+  if (channel::write_all(ch, record, sizeof record) == channel::Written::refused)
+    end_process(held);
+}
+
+}  // namespace ravodude
