@@ -151,6 +151,20 @@ std::vector<double> temperatures(const std::optional<std::string>& single,
   return ts;
 }
 
+// The module beside this program, as in the build tree, or else where an
+// installation puts it.
+std::string default_module(const char* argv0) {
+  const std::filesystem::path beside = ravodude_tools::default_module_path(argv0);
+#if defined(RAVODUDE_INSTALLED_MODULE_DIR)
+  std::error_code ec;
+  if (!std::filesystem::exists(beside, ec)) {
+    const auto installed = beside.parent_path() / RAVODUDE_INSTALLED_MODULE_DIR / beside.filename();
+    if (std::filesystem::exists(installed, ec)) return installed.string();
+  }
+#endif
+  return beside.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,7 +210,7 @@ int main(int argc, char** argv) {
     for (const std::string& v : composition) x.push_back(parse_double(v, "component value"));
     const std::vector<double> ts = temperatures(temperature, from, to, step, points);
 
-    const std::string path = module_path ? *module_path : ravodude_tools::default_module_path(argv[0]);
+    const std::string path = module_path ? *module_path : default_module(argv[0]);
     std::string error;
     const auto module = ravodude_tools::load(path, &error);
     if (!module) throw Failure{error};

@@ -1,0 +1,5 @@
+/* A module that lacks SU55IF_PUGVISC, for the host tool's error test. */
+void SU55IF_PUAVMOLW(void) {}
+void SU55IF_PUGENTHM(void) {}
+void SU55IF_PUGHCAPMCV(void) {}
+void SU55IF_PUGISOC(void) {}
