@@ -49,6 +49,18 @@ TEST(DiagLine, WholeLines) {
   for (const auto& c : cases) EXPECT_EQ(line(c.icomp, c.ts), c.text) << c.ts;
 }
 
+// The writer reuses a line for the next component: renumbering must leave
+// no digit of a longer number behind.
+TEST(DiagLine, RenumberedLineEqualsAFreshOne) {
+  for (double ts : {-5.0, -1.0e-5, 0.0}) {
+    auto reused = DIAGLINE(INT64_MIN, ts);
+    for (std::int64_t icomp : {std::int64_t{3}, INT64_MAX, std::int64_t{-7}, std::int64_t{12}}) {
+      ravodude::set_icomp(reused, icomp);
+      EXPECT_EQ(std::string(reused.data(), reused.size()), line(icomp, ts)) << icomp << ' ' << ts;
+    }
+  }
+}
+
 TEST(DiagLine, TemperatureField) {
   const double inf = std::numeric_limits<double>::infinity();
   const struct {

@@ -8,8 +8,12 @@
 
 namespace ravodude::channel {
 
-// An open output channel: a descriptor or a handle.
-using Channel = std::intptr_t;
+// An open output channel: a descriptor or a handle, and whether a write to it
+// can meet a reader that is gone (a pipe or a socket).
+struct Channel {
+  std::intptr_t id = 0;
+  bool pipe_like = false;
+};
 
 enum class Bound { channel, no_output, failed };
 

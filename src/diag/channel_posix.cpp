@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,16 +22,36 @@ sigset_t sigpipe_only() {
   return set;
 }
 
+// Only pipes and sockets raise SIGPIPE; to anything else a record is one
+// plain write.
+bool pipe_like(int fd) {
+  struct stat st;
+  return fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+Written write_fd(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n >= 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      return errno == EBADF ? Written::no_output : Written::refused;
+    }
+  }
+  return Written::all;
+}
+
 }  // namespace
 
 Bound bind_stdout(Channel* out) noexcept {
   const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (fd >= 0) {
-    *out = fd;
+    *out = {fd, pipe_like(fd)};
     return Bound::channel;
   }
   if (errno == EBADF) return Bound::no_output;
-  *out = STDOUT_FILENO;
+  *out = {STDOUT_FILENO, pipe_like(STDOUT_FILENO)};
   return Bound::failed;
 }
 
@@ -38,37 +59,27 @@ Bound bind_stdout(Channel* out) noexcept {
 // host, so SIGPIPE is blocked in this thread for the write, and one it raised
 // is consumed before the mask is restored; the host's dispositions stay as set.
 Written write_all(Channel ch, const char* data, std::size_t size) noexcept {
-  const int fd = static_cast<int>(ch);
+  const int fd = static_cast<int>(ch.id);
+  if (!ch.pipe_like) return write_fd(fd, data, size);
+
   const sigset_t pipe_only = sigpipe_only();
   sigset_t saved, pending;
   pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
-  sigpending(&pending);
-  const bool pipe_was_pending = sigismember(&pending, SIGPIPE) == 1;
-
-  int error = 0;
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n >= 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-
-  if (error == EPIPE && !pipe_was_pending) {
+  // A SIGPIPE can only be pending here already if the thread had it blocked.
+  const bool pipe_was_pending = sigismember(&saved, SIGPIPE) == 1 && sigpending(&pending) == 0 &&
+                                sigismember(&pending, SIGPIPE) == 1;
+  const Written result = write_fd(fd, data, size);
+  if (result == Written::refused && errno == EPIPE && !pipe_was_pending) {
     const timespec no_wait{0, 0};
     while (sigtimedwait(&pipe_only, nullptr, &no_wait) == -1 && errno == EINTR) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  if (error == 0) return Written::all;
-  return error == EBADF ? Written::no_output : Written::refused;
+  return result;
 }
 
 void report_fatal(std::string_view message) noexcept {
-  write_all(STDERR_FILENO, message.data(), message.size());
+  write_all({STDERR_FILENO, pipe_like(STDERR_FILENO)}, message.data(), message.size());
 }
 
 // Ending the process flushes the host's own streams, perhaps into the same

@@ -39,12 +39,12 @@ void show_message_box(std::string_view message) {
 Bound bind_stdout(Channel* out) noexcept {
   const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!usable(h)) return Bound::no_output;
-  *out = reinterpret_cast<Channel>(h);
+  *out = {reinterpret_cast<std::intptr_t>(h), false};
   return Bound::channel;
 }
 
 Written write_all(Channel ch, const char* data, std::size_t size) noexcept {
-  const HANDLE h = reinterpret_cast<HANDLE>(ch);
+  const HANDLE h = reinterpret_cast<HANDLE>(ch.id);
   while (size > 0) {
     DWORD n = 0;
     if (!WriteFile(h, data, static_cast<DWORD>(size), &n, nullptr))
@@ -57,7 +57,7 @@ Written write_all(Channel ch, const char* data, std::size_t size) noexcept {
 
 void report_fatal(std::string_view message) noexcept {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  const bool written = usable(err) && write_all(reinterpret_cast<Channel>(err), message.data(),
+  const bool written = usable(err) && write_all({reinterpret_cast<std::intptr_t>(err), false}, message.data(),
                                                 message.size()) == Written::all;
   if (report_via(windowed_program(), written) == ReportVia::message_box) show_message_box(message);
 }

@@ -15,6 +15,10 @@ using DiagLine = std::array<char, diag_line_length>;
 // Pure; defined for every value of both arguments.
 DiagLine DIAGLINE(std::int64_t icomp, double ts) noexcept;
 
+// Puts icomp into the icomp field of a line made by DIAGLINE; the line is
+// then DIAGLINE(icomp, ts) for its ts.
+void set_icomp(DiagLine& line, std::int64_t icomp) noexcept;
+
 // Writes DIAGLINE(icomp, ts) and CR LF to standard output in one write, under
 // a process-wide lock. A missing standard output loses the line; any other
 // refused write reports on standard error and ends the process with status 38.

@@ -105,9 +105,13 @@ void format_icomp(char* field, std::int64_t icomp) {
 DiagLine DIAGLINE(std::int64_t icomp, double ts) noexcept {
   DiagLine line;
   std::memcpy(line.data(), label.data(), label.size());
-  format_icomp(line.data() + label.size(), icomp);
+  set_icomp(line, icomp);
   format_ts(line.data() + label.size() + icomp_width, ts);
   return line;
+}
+
+void set_icomp(DiagLine& line, std::int64_t icomp) noexcept {
+  format_icomp(line.data() + label.size(), icomp);
 }
 
 }  // namespace ravodude

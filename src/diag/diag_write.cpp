@@ -21,7 +21,12 @@ struct Writer {
   std::mutex lock;
   bool bound = false;       // guarded by lock
   bool has_output = false;  // guarded by lock
-  channel::Channel ch = 0;  // guarded by lock
+  channel::Channel ch;      // guarded by lock
+  // The isotherm reports one temperature once per component: the last line
+  // is kept so that its temperature field, the costly part, is made once.
+  bool has_last = false;    // guarded by lock
+  std::uint64_t last_ts_bits = 0;
+  DiagLine last{};
 };
 
 Writer writer;
@@ -55,9 +60,18 @@ void DIAGWRITE(std::int64_t icomp, double ts) noexcept {
     return;
   }
 
+  std::uint64_t ts_bits;
+  std::memcpy(&ts_bits, &ts, sizeof ts_bits);
+  if (writer.has_last && writer.last_ts_bits == ts_bits) {
+    set_icomp(writer.last, icomp);
+  } else {
+    writer.last = DIAGLINE(icomp, ts);
+    writer.last_ts_bits = ts_bits;
+    writer.has_last = true;
+  }
+
   char record[diag_line_length + 2];
-  const DiagLine line = DIAGLINE(icomp, ts);
-  std::memcpy(record, line.data(), line.size());
+  std::memcpy(record, writer.last.data(), writer.last.size());
   record[diag_line_length] = '\r';
   record[diag_line_length + 1] = '\n';
 

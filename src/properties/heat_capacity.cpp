@@ -21,7 +21,7 @@ double cp_nested(std::int64_t i, double t) {
 }
 
 // Sum of x(i) cp(i, T) in ascending order; reads ts only when nc > 0.
-double weighted_cp_sum(const double* ts, const double* x, std::int64_t nc) {
+inline double weighted_cp_sum(const double* ts, const double* x, std::int64_t nc) {
   double sum = 0.0;
   if (nc <= 0) return sum;
   const double t = *ts;

@@ -1,0 +1,270 @@
+// Time per call of each export through the dynamic loader beside its floor,
+// thread scaling, and the diagnostic path beside a bare write. Ends with a
+// summary table of the ratios.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "floors.h"
+#include "module_loader.h"
+
+namespace ravodude_bench {
+namespace {
+
+using ravodude_tools::Entries;
+using ravodude_tools::IsothermFn;
+using ravodude_tools::SevenArgs;
+
+Entries module;
+int dev_null = -1;
+
+constexpr std::size_t n_inputs = 1024;  // a power of two
+
+using Inputs = std::array<double, n_inputs>;
+
+// Temperatures that change every call, so that nothing is hoisted.
+Inputs spread(double low, double high) {
+  Inputs t;
+  for (std::size_t i = 0; i < n_inputs; ++i)
+    t[i] = low + (high - low) * static_cast<double>((i * 617) % n_inputs) / n_inputs;
+  return t;
+}
+
+const Inputs warm = spread(250, 450);
+const Inputs below_zero = spread(-500, -1);
+
+// One host's arrays: temperature at position 7, components from 9.
+struct HostArrays {
+  double state[12] = {0, 0, 0, 0, 0, 0, 300, 0, 0.2, 0.3, 0.5, 0};
+  std::int64_t counts[3] = {3, 0, 0};
+  std::int64_t pos[5] = {7, 8, 9, 8, 8};
+  std::int64_t pos_molar_mass[1] = {9};
+  std::int64_t respos = 1;
+  double results[3] = {0, 0, 0};
+  std::int64_t istat = 0;
+};
+
+template <class Fn>
+void run_calls(benchmark::State& state, Fn fn, bool molar_mass, const Inputs& ts = warm) {
+  HostArrays h;
+  const std::int64_t* pos = molar_mass ? h.pos_molar_mass : h.pos;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    h.state[molar_mass ? 8 : 6] = ts[i++ & (n_inputs - 1)] * (molar_mass ? 0.001 : 1.0);
+    benchmark::DoNotOptimize(fn);  // keeps the floor an indirect call
+    if constexpr (std::is_same_v<Fn, IsothermFn>) {
+      fn(h.state, h.counts, h.results, nullptr, pos, &h.respos, &h.istat, nullptr, nullptr, nullptr,
+         nullptr);
+    } else {
+      fn(h.state, h.counts, h.results, nullptr, pos, &h.respos, &h.istat);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+struct Pair {
+  const char* name;
+  SevenArgs* module_fn;
+  SevenArgs floor_fn;
+  bool molar_mass;
+};
+
+void register_benchmarks() {
+  static const Pair pairs[] = {
+      {"PUAVMOLW", &module.PUAVMOLW, floor_PUAVMOLW, true},
+      {"PUGENTHM", &module.PUGENTHM, floor_PUGENTHM, false},
+      {"PUGHCAPMCV", &module.PUGHCAPMCV, floor_PUGHCAPMCV, false},
+      {"PUGVISC", &module.PUGVISC, floor_PUGVISC, false},
+  };
+  for (const Pair& p : pairs) {
+    benchmark::RegisterBenchmark((std::string("module/") + p.name).c_str(),
+                                 [&p](benchmark::State& s) { run_calls(s, *p.module_fn, p.molar_mass); });
+    benchmark::RegisterBenchmark((std::string("floor/") + p.name).c_str(),
+                                 [&p](benchmark::State& s) { run_calls(s, p.floor_fn, p.molar_mass); });
+  }
+  benchmark::RegisterBenchmark("module/PUGISOC", [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
+  benchmark::RegisterBenchmark("floor/PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC}, false); });
+
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<int> thread_counts = {1, 2, 4, cores};
+  std::sort(thread_counts.begin(), thread_counts.end());
+  thread_counts.erase(std::unique(thread_counts.begin(), thread_counts.end()), thread_counts.end());
+  thread_counts.erase(std::remove_if(thread_counts.begin(), thread_counts.end(), [cores](int n) { return n > cores; }),
+                      thread_counts.end());
+
+  // The floors scale as far as the machine lets any code that shares nothing.
+  auto* visc = benchmark::RegisterBenchmark("threads/PUGVISC", [](benchmark::State& s) { run_calls(s, module.PUGVISC, false); });
+  auto* isoc = benchmark::RegisterBenchmark("threads/PUGISOC", [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
+  auto* visc_floor = benchmark::RegisterBenchmark("threads/floor_PUGVISC", [](benchmark::State& s) { run_calls(s, SevenArgs{floor_PUGVISC}, false); });
+  auto* isoc_floor = benchmark::RegisterBenchmark("threads/floor_PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC}, false); });
+  // Records into /dev/null: three per call, the temperature below zero.
+  auto* diag = benchmark::RegisterBenchmark("diag/PUGISOC", [](benchmark::State& s) {
+    run_calls(s, module.PUGISOC, false, below_zero);
+    s.SetItemsProcessed(3 * static_cast<std::int64_t>(s.iterations()));
+  });
+  auto* bare = benchmark::RegisterBenchmark("diag/bare_write", [](benchmark::State& s) {
+    char record[58];
+    std::memset(record, ' ', sizeof record);
+    record[56] = '\r', record[57] = '\n';
+    for (auto _ : s)
+      for (int k = 0; k < 3; ++k) benchmark::DoNotOptimize(write(dev_null, record, sizeof record));
+    s.SetItemsProcessed(3 * static_cast<std::int64_t>(s.iterations()));
+  });
+  // A writer that must serialise its records can do no better than this.
+  auto* locked = benchmark::RegisterBenchmark("diag/locked_write", [](benchmark::State& s) {
+    static std::mutex lock;
+    char record[58];
+    std::memset(record, ' ', sizeof record);
+    record[56] = '\r', record[57] = '\n';
+    for (auto _ : s) {
+      for (int k = 0; k < 3; ++k) {
+        std::lock_guard<std::mutex> held(lock);
+        benchmark::DoNotOptimize(write(dev_null, record, sizeof record));
+      }
+    }
+    s.SetItemsProcessed(3 * static_cast<std::int64_t>(s.iterations()));
+  });
+  for (auto* b : {visc, isoc, visc_floor, isoc_floor}) {
+    for (int n : thread_counts) b->Threads(n);
+    b->UseRealTime();
+  }
+  for (auto* b : {diag, bare, locked}) {
+    b->Threads(1)->Threads(cores)->UseRealTime();
+  }
+}
+
+// The floors must compute what the module computes, or the comparison means nothing.
+bool floors_agree() {
+  HostArrays a, b;
+  const Inputs& ts = warm;
+  const std::pair<SevenArgs, SevenArgs> seven[] = {{module.PUGENTHM, floor_PUGENTHM},
+                                                    {module.PUGHCAPMCV, floor_PUGHCAPMCV},
+                                                    {module.PUGVISC, floor_PUGVISC}};
+  for (double t : ts) {
+    a.state[6] = b.state[6] = t;
+    for (const auto& [m, f] : seven) {
+      m(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat);
+      f(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat);
+      if (std::memcmp(a.results, b.results, sizeof a.results) != 0) return false;
+    }
+    module.PUGISOC(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat, nullptr, nullptr, nullptr, nullptr);
+    floor_PUGISOC(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat, nullptr, nullptr, nullptr, nullptr);
+    if (std::memcmp(a.results, b.results, sizeof a.results) != 0) return false;
+    a.state[8] = b.state[8] = t * 0.001;
+    module.PUAVMOLW(a.state, a.counts, a.results, nullptr, a.pos_molar_mass, &a.respos, &a.istat);
+    floor_PUAVMOLW(b.state, b.counts, b.results, nullptr, b.pos_molar_mass, &b.respos, &b.istat);
+    if (std::memcmp(a.results, b.results, sizeof a.results) != 0) return false;
+  }
+  return true;
+}
+
+// The diagnostic channel is bound at the first record: bind it to /dev/null,
+// then give this program its standard output back for the report.
+bool bind_diagnostics_to_dev_null() {
+  dev_null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int saved = dup(STDOUT_FILENO);
+  if (dev_null < 0 || saved < 0 || dup2(dev_null, STDOUT_FILENO) < 0) return false;
+  HostArrays h;
+  h.state[6] = -1.0;
+  module.PUGISOC(h.state, h.counts, h.results, nullptr, h.pos, &h.respos, &h.istat, nullptr, nullptr, nullptr, nullptr);
+  return dup2(saved, STDOUT_FILENO) >= 0 && close(saved) == 0;
+}
+
+// The usual console report, then one table of what the targets are about.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    // With repetitions the median stands for the benchmark; it comes last.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      const auto items = r.counters.find("items_per_second");
+      per_second_[r.run_name.str()] = items == r.counters.end() ? 0.0 : items->second.value;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-12s %14s %14s %8s   (target: ratio <= 1.10)\n", "export", "module ns", "floor ns", "ratio");
+    for (const char* name : {"PUAVMOLW", "PUGENTHM", "PUGHCAPMCV", "PUGVISC", "PUGISOC"}) {
+      const double m = rate(std::string("module/") + name), f = rate(std::string("floor/") + name);
+      if (m > 0 && f > 0) std::printf("%-12s %14.2f %14.2f %8.3f\n", name, 1e9 / m, 1e9 / f, f / m);
+    }
+    for (const std::string name : {"PUGVISC", "PUGISOC"}) {
+      std::printf("\n%-12s %8s %14s %10s %14s %10s   (target: efficiency >= 0.90)\n", name.c_str(), "threads",
+                  "calls/s", "efficiency", "floor calls/s", "efficiency");
+      const std::string prefix = "threads/" + name + "/real_time/threads:";
+      const std::string floor_prefix = "threads/floor_" + name + "/real_time/threads:";
+      const double one = rate(prefix + "1"), floor_one = rate(floor_prefix + "1");
+      for (const auto& [key, value] : per_second_) {
+        if (key.rfind(prefix, 0) != 0) continue;
+        const std::string n_text = key.substr(prefix.size());
+        const double n = std::stod(n_text), floor_value = rate(floor_prefix + n_text);
+        std::printf("%-12s %8s %14.0f %10.3f %14.0f %10.3f\n", "", n_text.c_str(), value,
+                    one > 0 ? value / (n * one) : 0.0, floor_value,
+                    floor_one > 0 ? floor_value / (n * floor_one) : 0.0);
+      }
+    }
+    std::printf("\n%-20s %14s %14s %8s %14s %8s   (target: ratio <= 1.20)\n", "diagnostic records",
+                "module rec/s", "bare rec/s", "ratio", "locked rec/s", "ratio");
+    for (const auto& [key, value] : per_second_) {
+      const std::string prefix = "diag/PUGISOC/";
+      if (key.rfind(prefix, 0) != 0) continue;
+      const std::string suffix = key.substr(prefix.size());
+      const double bare = rate("diag/bare_write/" + suffix);
+      const double locked = rate("diag/locked_write/" + suffix);
+      std::printf("%-20s %14.0f %14.0f %8.3f %14.0f %8.3f\n", ("  " + suffix.substr(suffix.find("threads"))).c_str(),
+                  value, bare, value > 0 ? bare / value : 0.0, locked, value > 0 ? locked / value : 0.0);
+    }
+  }
+
+ private:
+  double rate(const std::string& name) const {
+    const auto it = per_second_.find(name);
+    return it == per_second_.end() ? 0.0 : it->second;
+  }
+  std::map<std::string, double> per_second_;
+};
+
+}  // namespace
+}  // namespace ravodude_bench
+
+int main(int argc, char** argv) {
+  using namespace ravodude_bench;
+  std::string error;
+  const auto loaded = ravodude_tools::load(RAVODUDE_MODULE_PATH, &error);
+  if (!loaded) {
+    std::fprintf(stderr, "bench: %s\n", error.c_str());
+    return 1;
+  }
+  module = *loaded;
+  if (!floors_agree()) {
+    std::fprintf(stderr, "bench: a floor function computes other bits than the module\n");
+    return 1;
+  }
+  if (!bind_diagnostics_to_dev_null()) {
+    std::perror("bench: cannot send the diagnostic records to /dev/null");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  register_benchmarks();
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

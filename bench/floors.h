@@ -1,0 +1,91 @@
+// The floor each export is measured against: the same work (reading the
+// positions, the same formulas and constants in the same order, storing the
+// results) written as one plain function, with the export's argument list so
+// that a call through a pointer costs what a host's call costs.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "properties/components.h"
+
+namespace ravodude_bench {
+
+using namespace ravodude;
+
+inline void floor_PUAVMOLW(const double* state, const std::int64_t* counts, double* results,
+                           const void*, const std::int64_t* pos, const std::int64_t* respos,
+                           std::int64_t* istat) noexcept {
+  const double* x = state + (pos[0] - 1);
+  double sum = 0.0;
+  for (std::int64_t i = 0; i < counts[0]; ++i) sum += x[i] * amw[i];
+  results[*respos - 1] = sum;
+  *istat = 1;
+}
+
+inline double floor_cp_sum(double t, const double* x, std::int64_t nc) {
+  double sum = 0.0;
+  for (std::int64_t i = 0; i < nc; ++i) {
+    double cp;
+    if (nc % 2 == 1 && i == nc - 1) {
+      cp = ((cpd[i] * t + cpc[i]) * t + cpb[i]) * t + cpa[i];
+    } else {
+      const double t2 = t * t;
+      cp = ((cpa[i] + cpb[i] * t) + cpc[i] * t2) + cpd[i] * (t2 * t);
+    }
+    sum += x[i] * cp;
+  }
+  return sum;
+}
+
+inline void floor_PUGHCAPMCV(const double* state, const std::int64_t* counts, double* results,
+                             const void*, const std::int64_t* pos, const std::int64_t* respos,
+                             std::int64_t* istat) noexcept {
+  const double t = state[pos[0] - 1];
+  results[*respos - 1] = floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * 0.001;
+  *istat = 1;
+}
+
+inline void floor_PUGENTHM(const double* state, const std::int64_t* counts, double* results,
+                           const void*, const std::int64_t* pos, const std::int64_t* respos,
+                           std::int64_t* istat) noexcept {
+  const double t = state[pos[0] - 1];
+  results[*respos - 1] =
+      (floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * 0.001) * (t - double(273.15f));
+  *istat = 1;
+}
+
+inline void floor_PUGVISC(const double* state, const std::int64_t* counts, double* results,
+                          const void*, const std::int64_t* pos, const std::int64_t* respos,
+                          std::int64_t* istat) noexcept {
+  const double r = 1.0 / state[pos[0] - 1];
+  const double* x = state + (pos[2] - 1);
+  double sum = 0.0;
+  for (std::int64_t i = 0; i < counts[0]; ++i)
+    sum += x[i] * std::pow(10.0, vis_b[i] * (r - 1.0 / vis_t0[i]));
+  results[*respos - 1] = sum * 0.001;
+  *istat = 1;
+}
+
+// Positive temperatures only: the floor has no diagnostic line.
+inline void floor_PUGISOC(const double* state, const std::int64_t* counts, double* results,
+                          const void*, const std::int64_t* pos, const std::int64_t* respos,
+                          std::int64_t* istat, const void*, const void*, const void*,
+                          const void*) noexcept {
+  const double t = state[pos[0] - 1];
+  const double* x = state + (pos[2] - 1);
+  const std::int64_t nc = counts[0];
+  const double f = 34.0 / std::sqrt(t);
+  const double g = double(-8.3144f) * t;
+  double k[3];
+  double s = 0.0;
+  for (std::int64_t i = 0; i < nc; ++i) {
+    k[i] = ((ads_k0[i] / 1.4142229858657438) * f) * std::exp(ads_e[i] / g);
+    s = s + k[i] * x[i];
+  }
+  double* out = results + (*respos - 1);
+  for (std::int64_t i = 0; i < nc; ++i) out[i] = ((ads_qmax[i] * k[i]) * x[i]) / (s + 1.0);
+  *istat = 1;
+}
+
+}  // namespace ravodude_bench
