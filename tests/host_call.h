@@ -27,13 +27,33 @@ inline const char* name_of(Routine r) {
   return "?";
 }
 
-inline constexpr std::int64_t respos = 3;
+inline constexpr std::int64_t result_position = 3;
 inline constexpr double untouched = -12345.0;
 
 struct Outcome {
   std::vector<double> results;  // the host's whole results array
   std::int64_t istat = -7;
 };
+
+// Calls the export r with the arguments as given; the isotherm's last four
+// get `trailing`.
+inline void invoke(Routine r, const double* state, const std::int64_t* counts, double* results,
+                   const void* arg4, const std::int64_t* pos, const std::int64_t* respos,
+                   std::int64_t* istat, const void* const* trailing = nullptr) {
+  static const void* const none[4] = {nullptr, nullptr, nullptr, nullptr};
+  if (!trailing) trailing = none;
+  const Entries& m = module();
+  switch (r) {
+    case Routine::molar_mass: m.PUAVMOLW(state, counts, results, arg4, pos, respos, istat); break;
+    case Routine::enthalpy: m.PUGENTHM(state, counts, results, arg4, pos, respos, istat); break;
+    case Routine::heat_capacity: m.PUGHCAPMCV(state, counts, results, arg4, pos, respos, istat); break;
+    case Routine::viscosity: m.PUGVISC(state, counts, results, arg4, pos, respos, istat); break;
+    case Routine::isotherm:
+      m.PUGISOC(state, counts, results, arg4, pos, respos, istat, trailing[0], trailing[1], trailing[2],
+                trailing[3]);
+      break;
+  }
+}
 
 inline Outcome call(Routine r, std::int64_t nc, double ts, const std::vector<double>& x,
                     double pos2_value = 0.5) {
@@ -44,21 +64,11 @@ inline Outcome call(Routine r, std::int64_t nc, double ts, const std::vector<dou
   const bool x_first = r == Routine::molar_mass;
   std::int64_t pos[5] = {x_first ? 9 : 7, 8, 9, 1, 2};
   std::int64_t counts[3] = {nc, 0, 0};
-  std::int64_t at = respos;
+  std::int64_t at = result_position;
   Outcome out;
   out.results.assign(8, untouched);
   double* results = out.results.data();
-  const Entries& m = module();
-  switch (r) {
-    case Routine::molar_mass: m.PUAVMOLW(state.data(), counts, results, nullptr, pos, &at, &out.istat); break;
-    case Routine::enthalpy: m.PUGENTHM(state.data(), counts, results, nullptr, pos, &at, &out.istat); break;
-    case Routine::heat_capacity: m.PUGHCAPMCV(state.data(), counts, results, nullptr, pos, &at, &out.istat); break;
-    case Routine::viscosity: m.PUGVISC(state.data(), counts, results, nullptr, pos, &at, &out.istat); break;
-    case Routine::isotherm:
-      m.PUGISOC(state.data(), counts, results, nullptr, pos, &at, &out.istat, nullptr,
-                nullptr, nullptr, nullptr);
-      break;
-  }
+  invoke(r, state.data(), counts, results, nullptr, pos, &at, &out.istat);
   return out;
 }
 
@@ -77,8 +87,8 @@ inline bool same(double expected, double actual) {
 inline std::string mismatch(const std::vector<double>& expected, const Outcome& out) {
   std::string why;
   for (std::size_t i = 0; i < out.results.size(); ++i) {
-    const std::size_t k = i - (respos - 1);
-    const bool written = i >= respos - 1 && k < expected.size();
+    const std::size_t k = i - (result_position - 1);
+    const bool written = i >= result_position - 1 && k < expected.size();
     const double want = written ? expected[k] : untouched;
     if (!same(want, out.results[i])) {
       char line[160];

@@ -26,23 +26,20 @@ struct RawCall {
   const void* arg4 = nullptr;
   const void* trailing[4] = {nullptr, nullptr, nullptr, nullptr};
 
+  // 300 K at position 7, the mixture (0.2, 0.3, 0.5) from position 9.
+  static RawCall at_300_kelvin() {
+    RawCall c;
+    c.state[6] = 300;
+    c.state[8] = 0.2, c.state[9] = 0.3, c.state[10] = 0.5;
+    return c;
+  }
+
   void run(Routine r) {
     const std::vector<double> state_before = state;
     const std::int64_t counts_before[3] = {counts[0], counts[1], counts[2]};
     const std::int64_t pos_before[5] = {pos[0], pos[1], pos[2], pos[3], pos[4]};
     const std::int64_t respos_before = respos;
-    const Entries& m = module();
-    double* res = results.data();
-    switch (r) {
-      case Routine::molar_mass: m.PUAVMOLW(state.data(), counts, res, arg4, pos, &respos, &istat); break;
-      case Routine::enthalpy: m.PUGENTHM(state.data(), counts, res, arg4, pos, &respos, &istat); break;
-      case Routine::heat_capacity: m.PUGHCAPMCV(state.data(), counts, res, arg4, pos, &respos, &istat); break;
-      case Routine::viscosity: m.PUGVISC(state.data(), counts, res, arg4, pos, &respos, &istat); break;
-      case Routine::isotherm:
-        m.PUGISOC(state.data(), counts, res, arg4, pos, &respos, &istat, trailing[0], trailing[1],
-                  trailing[2], trailing[3]);
-        break;
-    }
+    invoke(r, state.data(), counts, results.data(), arg4, pos, &respos, &istat, trailing);
     for (std::size_t i = 0; i < state.size(); ++i) EXPECT_EQ(bits(state[i]), bits(state_before[i])) << i;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(counts[i], counts_before[i]);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(pos[i], pos_before[i]);
@@ -53,9 +50,7 @@ struct RawCall {
 TEST(Binding, WritesOnlyFromResposOnAndIstat) {
   for (Routine r : all_routines) {
     SCOPED_TRACE(name_of(r));
-    RawCall c;
-    c.state[6] = 300;
-    c.state[8] = 0.2, c.state[9] = 0.3, c.state[10] = 0.5;
+    RawCall c = RawCall::at_300_kelvin();
     c.run(r);
     EXPECT_EQ(c.istat, 1);
     const std::size_t written = r == Routine::isotherm ? 3 : 1;
@@ -104,9 +99,7 @@ TEST(Binding, UnreadArgumentsChangeNothing) {
   static const double some_double = 7.0;
   for (Routine r : all_routines) {
     SCOPED_TRACE(name_of(r));
-    RawCall reference;
-    reference.state[6] = 300;
-    reference.state[8] = 0.2, reference.state[9] = 0.3, reference.state[10] = 0.5;
+    RawCall reference = RawCall::at_300_kelvin();
     reference.run(r);
     for (double v : odd_values) {
       RawCall c = reference;

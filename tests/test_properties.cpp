@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Routines, Published, ::testing::ValuesIn(cases));
 // The same composition as one component or as a pair with a zero partner goes
 // through the two polynomial forms: one unit in the last place apart.
 TEST(HeatCapacity, PairedAndUnpairedFormsDifferByOneUlp) {
-  const double alone = call(Routine::heat_capacity, 1, 300, {1}).results[respos - 1];
-  const double paired = call(Routine::heat_capacity, 2, 300, {1, 0}).results[respos - 1];
+  const double alone = call(Routine::heat_capacity, 1, 300, {1}).results[result_position - 1];
+  const double paired = call(Routine::heat_capacity, 2, 300, {1, 0}).results[result_position - 1];
   EXPECT_EQ(bits(alone) - bits(paired), 1u);
 }
 
