@@ -1,0 +1,19 @@
+// exp and 10^y computed from this library's own source, so that every
+// platform and build gives the same bits: the platform libraries round
+// differently from one another in the last bit for some arguments.
+//
+// Both are evaluated in double-double arithmetic to about 2^-94 relative
+// error and rounded once, which gives the correctly rounded result except for
+// arguments within that distance of a rounding boundary (and, for results in
+// the subnormal range, where the final scaling rounds a second time). Only
+// IEEE additions and multiplications are used, in a fixed order.
+#pragma once
+
+namespace ravodude::portable {
+
+double exp(double x) noexcept;
+
+// 10 raised to the power y.
+double pow10(double y) noexcept;
+
+}  // namespace ravodude::portable
