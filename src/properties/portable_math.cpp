@@ -99,10 +99,9 @@ double scale(double x, int e) {
   return x * power_of_two(e);
 }
 
-// exp(x.hi + x.lo), for x.hi within (exp_underflow, exp_overflow).
-double exp_dd(DD x) {
-  // x = k ln2/64 + r with |r| <= ln2/128, k = 64 m + j.
-  const double k = std::floor(x.hi * inv_ln2_64 + 0.5);
+// The accurate path: exp(x.hi + x.lo) to about 2^-100, for x.hi within
+// (exp_underflow, exp_overflow), x = k ln2/64 + r, k = 64 m + j.
+double exp_accurate(DD x, double k, std::int64_t j, int m) {
   const DD r1 = two_sum(x.hi - k * ln2_64_1, -(k * ln2_64_3));
   const DD k_ln2_64_2 = two_prod(k, ln2_64_2);
   const DD r = add(add(r1, DD{-k_ln2_64_2.hi, -k_ln2_64_2.lo}), DD{x.lo, 0.0});
@@ -114,11 +113,47 @@ double exp_dd(DD x) {
   DD p = add(inv_fact[6], DD{tail * r.hi, 0.0});
   for (int n = 5; n >= 0; --n) p = add(mul(p, r), inv_fact[n]);
 
+  const DD t = mul(DD{exp2_table[j].hi, exp2_table[j].lo}, p);
+  return scale(t.hi + t.lo, m);
+}
+
+// exp(x.hi + x.lo) for x.hi within (exp_underflow, exp_overflow).
+//
+// A fast evaluation first, good to 2^-65 relative: when the value rounds to
+// the same double at both ends of that error, that double is the correctly
+// rounded result. Otherwise (about one call in 500), and whenever the result
+// leaves the normal range, the accurate path decides.
+double exp_dd(DD x) {
+  // Rounds to an integer by the addition itself (|x.hi * inv_ln2_64| < 2^51),
+  // without a call into the math library.
+  constexpr double round_shift = 0x1.8p52;
+  const double k = (x.hi * inv_ln2_64 + round_shift) - round_shift;
   const auto ki = static_cast<std::int64_t>(k);
   const std::int64_t j = ki & 63;
   const int m = static_cast<int>((ki - j) / 64);
-  const DD t = mul(DD{exp2_table[j].hi, exp2_table[j].lo}, p);
-  return scale(t.hi + t.lo, m);
+  if (m < -1020 || m > 1020) return exp_accurate(x, k, j, m);
+
+  // r = rh + rl = x - k ln2/64, with |rl| within an ulp of rh.
+  const DD a = two_sum(x.hi - k * ln2_64_1, -(k * ln2_64_2));
+  const DD b = two_sum(a.hi, x.lo);
+  const double rh = b.hi;
+  const double rl = (a.lo + b.lo) - k * ln2_64_3;
+
+  // exp(rh) - 1 - rh, to degree 7.
+  const double q = (rh * rh) * (0.5 + rh * (inv_fact[3].hi + rh * (inv_fact[4].hi +
+                                 rh * (inv_fact[5].hi + rh * (inv_fact[6].hi + rh * inv_fact_tail[0])))));
+
+  // 2^(j/64) (1 + rh + q + rl + rl rh), the leading part exact.
+  const Exp2Entry& t = exp2_table[j];
+  const DD t_rh = two_prod(t.hi, rh);
+  const DD lead = fast_two_sum(t.hi, t_rh.hi);
+  const double tail = ((lead.lo + t_rh.lo) + t.hi * ((q + rl) + rl * rh)) + t.lo * (1.0 + (rh + q));
+
+  constexpr double error_bound = 0x1p-62;
+  const double above = lead.hi + (tail + error_bound);
+  const double below = lead.hi + (tail - error_bound);
+  if (above == below) return scale(above, m);
+  return exp_accurate(x, k, j, m);
 }
 
 }  // namespace
