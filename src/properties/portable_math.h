@@ -2,11 +2,12 @@
 // platform and build gives the same bits: the platform libraries round
 // differently from one another in the last bit for some arguments.
 //
-// Both are evaluated in double-double arithmetic to about 2^-94 relative
-// error and rounded once, which gives the correctly rounded result except for
-// arguments within that distance of a rounding boundary (and, for results in
-// the subnormal range, where the final scaling rounds a second time). Only
-// IEEE additions and multiplications are used, in a fixed order.
+// A fast evaluation good to 2^-65 settles the rounding for nearly every
+// argument; the rest go through double-double arithmetic good to about 2^-94.
+// The result is the correctly rounded one except for arguments within that
+// distance of a rounding boundary, and for results in the subnormal range,
+// where the final scaling rounds a second time. Only IEEE additions and
+// multiplications are used, in a fixed order.
 #pragma once
 
 namespace ravodude::portable {
