@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the build into a scratch prefix, then builds and runs a consumer
-# against it twice: through find_package and through pkg-config.
+# Installs the build into a scratch prefix, runs the installed ravodude-eval,
+# then builds and runs a consumer against it twice: through find_package and
+# through pkg-config.
 # Usage: installed_consumer.sh BUILD_DIR CONSUMER_SOURCE_DIR C_COMPILER
 set -eu
 build=$1
@@ -10,6 +11,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+
+# The installed tool finds the installed module by itself.
+"$scratch/prefix/bin/ravodude-eval" --csv -x 1 | grep -q '^300,78.11000061035156,'
 
 cmake -S "$source" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$scratch/prefix" \
   -DCMAKE_C_COMPILER="$cc" >/dev/null
