@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bits.h"
 #include "module_loader.h"
 
 namespace ravodude_test {
@@ -27,12 +28,6 @@ inline const Entries& module() {
     return *loaded;
   }();
   return entries;
-}
-
-inline std::uint64_t bits(double d) {
-  std::uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
 }
 
 }  // namespace ravodude_test

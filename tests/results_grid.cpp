@@ -7,17 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "bits.h"
 #include "module_loader.h"
 
-namespace {
-
-std::uint64_t bits(double d) {
-  std::uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
-
-}  // namespace
+using ravodude_test::bits;
 
 int main() {
   std::string error;

@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bits.h"
 #include "properties/components.h"
 
 namespace {
 
-std::uint64_t bits(double d) {
-  std::uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
+using ravodude_test::bits;
 
 struct Entry {
   const char* name;

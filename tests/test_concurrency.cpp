@@ -26,13 +26,13 @@ TEST(Concurrency, ThreadsAgreeWithOneThread) {
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
+      // Each thread starts at another temperature, so calls of all kinds overlap.
       for (int round = 0; round < rounds; ++round) {
-        std::size_t i = 0;
-        for (Routine r : all_routines) {
-          for (int k = 0; k < temperatures; ++k, ++i) {
-            const Outcome o = call(r, 3, temperature((k + t) % temperatures), x);
-            const Outcome& want = alone[i - static_cast<std::size_t>(k) +
-                                        static_cast<std::size_t>((k + t) % temperatures)];
+        for (std::size_t routine = 0; routine < std::size(all_routines); ++routine) {
+          for (int k = 0; k < temperatures; ++k) {
+            const int shifted = (k + t) % temperatures;
+            const Outcome o = call(all_routines[routine], 3, temperature(shifted), x);
+            const Outcome& want = alone[routine * temperatures + static_cast<std::size_t>(shifted)];
             for (std::size_t e = 0; e < o.results.size(); ++e)
               if (bits(o.results[e]) != bits(want.results[e])) ++mismatches[static_cast<std::size_t>(t)];
           }

@@ -10,11 +10,13 @@
 #include <random>
 #include <string>
 
+#include "bits.h"
 #include "diag/diag.h"
 
 namespace {
 
 using ravodude::DIAGLINE;
+using ravodude_test::from_bits;
 
 std::string line(std::int64_t icomp, double ts) {
   const auto l = DIAGLINE(icomp, ts);
@@ -22,12 +24,6 @@ std::string line(std::int64_t icomp, double ts) {
 }
 
 std::string ts_field(double ts) { return line(1, ts).substr(32); }
-
-double from_bits(std::uint64_t u) {
-  double d;
-  std::memcpy(&d, &u, sizeof d);
-  return d;
-}
 
 TEST(DiagLine, WholeLines) {
   const struct {

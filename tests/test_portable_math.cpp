@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+#include "bits.h"
 #include "properties/portable_math.h"
 
 namespace {
@@ -16,11 +17,7 @@ namespace {
 using ravodude::portable::exp;
 using ravodude::portable::pow10;
 
-std::uint64_t bits(double d) {
-  std::uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
+using ravodude_test::bits;
 
 // The correctly rounded value, from 256-bit arithmetic.
 class Reference {
