@@ -8,8 +8,9 @@ from pathlib import Path
 import pytest
 
 import ravodude
-from support import BUILD_DIR, CMAKE, INSTALL_PYTHONDIR, MIX, PARTIAL_MODULE, SOURCE_PACKAGE_DIR, \
-    bits, run_python
+from build_tree import BUILD_DIR, CMAKE, INSTALL_PYTHONDIR, PARTIAL_MODULE, SOURCE_PACKAGE_DIR, \
+    run_python
+from support import MIX
 
 BUILD_MODULE = BUILD_DIR / "ravodude.so"
 
