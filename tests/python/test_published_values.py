@@ -63,6 +63,17 @@ def test_arrays_give_the_published_bits(case):
         assert_same(case.expected, numpy.atleast_1d(row).tolist())
 
 
+@pytest.mark.parametrize("case", PUBLISHED, ids=case_id)
+def test_numpy_scalars_give_the_published_bits(case):
+    result = call(case, None if case.t is None else numpy.float64(case.t), numpy.array(case.x))
+    if FUNCTIONS[case.export] is ravodude.loading:
+        assert type(result) is numpy.ndarray and result.shape == (len(case.x),)
+        assert_same(case.expected, result.tolist())
+    else:
+        assert type(result) is numpy.float64
+        assert_same(case.expected, (float(result),))
+
+
 def test_worked_values_of_the_docstrings():
     for module in (ravodude, ravodude._module):
         outcome = doctest.testmod(module)
