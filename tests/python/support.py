@@ -6,15 +6,23 @@ fresh virtual environment; what needs the build tree is in build_tree.py.
 
 import csv
 import math
+import re
 import struct
 from pathlib import Path
 from typing import List, NamedTuple, Optional, Tuple
 
-PUBLISHED_VALUES = Path(__file__).resolve().parents[1] / "data" / "published_values.csv"
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+PUBLISHED_VALUES = SOURCE_DIR / "tests" / "data" / "published_values.csv"
 
 MIX = [0.2, 0.3, 0.5]
 NAN = math.nan
 INF = math.inf
+
+
+def project_version() -> str:
+    project = (SOURCE_DIR / "CMakeLists.txt").read_text()
+    [version] = re.findall(r"^project\(ravodude VERSION ([0-9.]+)", project, re.MULTILINE)
+    return version
 
 
 def bits(value: float) -> bytes:

@@ -1,7 +1,6 @@
 """Finding and loading the module: build tree, installed prefix, RAVODUDE_MODULE, load()."""
 
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -13,7 +12,7 @@ import pytest
 import ravodude
 from build_tree import BUILD_DIR, CMAKE, INSTALL_PYTHONDIR, PARTIAL_MODULE, SOURCE_PACKAGE_DIR, \
     run_python
-from support import MIX
+from support import MIX, project_version
 
 BUILD_MODULE = BUILD_DIR / "ravodude.so"
 
@@ -110,9 +109,7 @@ def test_a_copy_of_the_package_loads_the_module_inside_it(tmp_path, name):
 
 
 def test_the_version_is_the_projects():
-    project = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
-    [version] = re.findall(r"^project\(ravodude VERSION ([0-9.]+)", project, re.MULTILINE)
-    assert ravodude.__version__ == version
+    assert ravodude.__version__ == project_version()
 
 
 SINGLE_STATE = """

@@ -62,8 +62,10 @@ zip=ravodude-$version-windows-x86_64.zip
 tarball=ravodude-$version-linux-x86_64.tar.gz
 deb=ravodude_${version}_$arch.deb
 
-step "the release folder holds the three packages"
-expect_files "$packages" "$zip" "$tarball" "$deb"
+step "the release folder holds the three packages and the two wheels"
+wheels=$(cd "$packages" && ls ravodude-"$version"-py3-none-*.whl)
+# shellcheck disable=SC2086
+expect_files "$packages" "$zip" "$tarball" "$deb" $wheels
 
 step "each archive holds exactly its files"
 unpack "$packages/$tarball" "$scratch/tarball"
@@ -162,5 +164,7 @@ ProductVersion: $version
 WANT
 cmp -s "$scratch/version" "$scratch/version.want" ||
   die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
+
+"$here/check_wheels.sh" "$packages"
 
 echo "release packages: all checks passed"
