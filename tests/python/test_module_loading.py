@@ -1,6 +1,5 @@
 """Finding and loading the module: build tree, installed prefix, RAVODUDE_MODULE, load()."""
 
-import os
 import shutil
 import subprocess
 import sys
@@ -65,7 +64,8 @@ ORIGINS = [
 # (the file, the start of the error for a file from {origin} at {path})
 BAD_MODULES = [
     (BUILD_DIR / "no-such-module.so", "cannot load the ravodude module {origin}, {path}: "),
-    (PARTIAL_MODULE, "the file {origin}, {path}, is not a ravodude module: it lacks SU55IF_PUGVISC"),
+    (PARTIAL_MODULE,
+     "the file {origin}, {path}, is not a ravodude module: it lacks SU55IF_PUGVISC"),
 ]
 
 

@@ -76,7 +76,8 @@ linux_files=(bin/ravodude-eval include/ravodude.h include/ravodude.f90 lib/ravod
              lib/cmake/ravodude/ravodudeTargets.cmake
              lib/cmake/ravodude/ravodudeTargets-relwithdebinfo.cmake lib/pkgconfig/ravodude.pc
              lib/python3/dist-packages/ravodude/__init__.py lib/python3/dist-packages/ravodude/_evaluate.py
-             lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py)
+             lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py
+             lib/python3/dist-packages/ravodude/_version.py)
 windows_files=(ravodude.dll ravodude.def ravodude.lib ravodude.dll.a include/ravodude.h
                include/ravodude.f90 ravodude-eval.exe README.md LICENSE)
 tar_prefix=$scratch/tarball/ravodude-$version-linux-x86_64

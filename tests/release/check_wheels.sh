@@ -49,17 +49,19 @@ if grep -rlF "$root/" "$scratch/linux" "$scratch/windows"; then die "the files a
 step "the modules inside are those of the tarball and the ZIP"
 "$python" -m zipfile -e "$packages/ravodude-$version-windows-x86_64.zip" "$scratch/zip"
 tar -xzf "$packages/ravodude-$version-linux-x86_64.tar.gz" -C "$scratch"
-"$python" "$here/check_wheel.py" --same-module "$scratch/ravodude-$version-linux-x86_64/lib/ravodude.so" \
-  "$module" || die "the Linux wheel's module is not the tarball's"
-"$python" "$here/check_wheel.py" --same-module "$scratch/zip/ravodude-$version-windows-x86_64/ravodude.dll" \
-  "$dll" || die "the Windows wheel's DLL is not the ZIP's"
+same_module() { "$python" "$here/check_wheel.py" --same-module "$@"; }
+same_module "$scratch/ravodude-$version-linux-x86_64/lib/ravodude.so" "$module" ||
+  die "the Linux wheel's module is not the tarball's"
+same_module "$scratch/zip/ravodude-$version-windows-x86_64/ravodude.dll" "$dll" ||
+  die "the Windows wheel's DLL is not the ZIP's"
 
 step "the Linux wheel's tag and the glibc its module needs"
 needs=$(objdump -T "$module" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
 tag=$(basename "$linux_wheel" .whl | sed -n 's/.*-manylinux_\([0-9]*\)_\([0-9]*\)_x86_64.*/\1.\2/p')
 [ "$(printf '%s\n' "$needs" "$tag" | sort -V | tail -n 1)" = "$tag" ] ||
   die "tagged for glibc $tag, the module needs $needs"
-if ! objdump -p "$module" | awk '$1 == "NEEDED" {print $2}' | grep -qvE '^lib(c|m|dl|pthread|rt)\.so\.'; then
+needed=$(objdump -p "$module" | awk '$1 == "NEEDED" {print $2}')
+if ! grep -qvE '^lib(c|m|dl|pthread|rt)\.so\.' <<<"$needed"; then
   # Nothing but glibc: the tag is exactly what it needs, at least 2.17 (with its legacy alias).
   want=$(printf '%s\n' "$needs" 2.17 | sort -V | tail -n 1)
   [ "$tag" = "$want" ] || die "tagged for glibc $tag, the module needs $needs"
@@ -76,20 +78,23 @@ user_python "$python" -m venv --system-site-packages "$scratch/venv"
 user_python "$scratch/venv/bin/python" -m pip install --no-index "$linux_wheel"
 
 step "there: the published values, arrays, and the module inside the installed package"
-user_python env PYTHONDONTWRITEBYTECODE=1 "$scratch/venv/bin/python" -m pytest -p no:cacheprovider -q \
+user_python env PYTHONDONTWRITEBYTECODE=1 \
+  "$scratch/venv/bin/python" -m pytest -q -p no:cacheprovider \
   "$root/tests/python/installed_wheel.py" "$root/tests/python/test_published_values.py" \
   "$root/tests/python/test_arrays.py"
 
 step "pip uninstall leaves nothing behind"
 # Imported once as a user imports it, writing what Python writes.
-user_python "$scratch/venv/bin/python" -c 'import numpy, ravodude; ravodude.viscosity(numpy.ones(2), [1.0])'
+user_python "$scratch/venv/bin/python" -c \
+  'import numpy, ravodude; ravodude.viscosity(numpy.ones(2), [1.0])'
 user_python "$scratch/venv/bin/python" -m pip uninstall -y ravodude
 (cd "$scratch/venv" && find . | LC_ALL=C sort) >"$scratch/venv-after"
 cmp -s "$scratch/venv-before" "$scratch/venv-after" ||
   die "left behind: $(diff "$scratch/venv-before" "$scratch/venv-after")"
 
 step "the Windows wheel's package loads the DLL beside it"
-probe='
+windows_package() {
+  user_python env PYTHONPATH="$scratch/windows" PYTHONDONTWRITEBYTECODE=1 "$python" -c '
 import ravodude
 try:
     print(ravodude.module_file())
@@ -97,14 +102,15 @@ try:
 except ravodude.ModuleLoadError as error:
     print(error)
 '
-found=$(user_python env PYTHONPATH="$scratch/windows" PYTHONDONTWRITEBYTECODE=1 "$python" -c "$probe")
+}
+found=$(windows_package)
 case $found in
   "cannot load the ravodude module beside the package, $dll: "*) ;;
   *) die "the Windows package does not look for $dll: $found" ;;
 esac
 cp "$module" "$dll"
-found=$(user_python env PYTHONPATH="$scratch/windows" PYTHONDONTWRITEBYTECODE=1 "$python" -c "$probe")
-[ "$found" = "$dll
-$("$python" -c 'print((0.000561857206375202).hex())')" ] || die "with a module under the DLL's name: $found"
+found=$(windows_package)
+want=$(printf '%s\n%s' "$dll" "$("$python" -c 'print((0.000561857206375202).hex())')")
+[ "$found" = "$want" ] || die "with a module under the DLL's name: $found"
 
 echo "wheels: all checks passed"
