@@ -11,8 +11,7 @@ returns the double the module wrote: no text conversion, no rounding.
 States
     ``t`` is the temperature in kelvin. ``x`` holds one to three component
     values in the module's fixed component order; they are weights and need
-    not sum to one. A number ``t`` with a flat sequence ``x`` is one state and
-    gives a float (a tuple of floats for ``loading``).
+    not sum to one. A number ``t`` with a flat sequence ``x`` is one state.
 
 Arrays (with NumPy)
     ``t`` and ``x`` may be arrays (or nested sequences). The last axis of ``x``
@@ -24,6 +23,21 @@ Arrays (with NumPy)
     >>> import numpy
     >>> ravodude.heat_capacity(numpy.array([300.0, 400.0]), [1.0]).tolist()
     [0.10646866963378906, 0.15041643963378906]
+
+Types of the results
+    Plain Python in, plain Python out: a number ``t`` (int, float) with a
+    flat list or tuple ``x`` of numbers gives a float, and a tuple of floats
+    for ``loading``. NumPy in, NumPy out: when ``t`` or ``x`` is a NumPy
+    array or a NumPy scalar, or nested sequences make an array of states,
+    the result is NumPy's: an array of float64, whose last axis is the
+    component for ``loading``; a single value is a ``numpy.float64`` scalar,
+    never a 0-d array. NumPy scalars inside a plain list of component values
+    count as numbers.
+
+    >>> type(ravodude.viscosity(300.0, numpy.array([0.2, 0.3, 0.5]))).__name__
+    'float64'
+    >>> ravodude.loading(numpy.float64(300.0), [1.0])
+    array([0.00289966])
 
 Input that is refused, before the module is called at all
     TypeError: a value that is not a real number (strings, None, complex
@@ -37,10 +51,16 @@ Input that is refused, before the module is called at all
 Finding the module
     1. ``ravodude.load(path)``, when called;
     2. otherwise the file named by the environment variable ``RAVODUDE_MODULE``;
-    3. otherwise the module built or installed alongside this package
-       (``cmake --install`` puts both under one prefix).
+    3. otherwise the module beside this package: inside it when installed
+       from a wheel, under the same prefix when installed by the Debian
+       package or ``cmake --install``, in the build tree for the build's copy.
     The module is loaded on the first call, not on import. A ModuleLoadError
-    (an OSError) says why it could not be loaded or which routines it lacks.
+    (an OSError) says why it could not be loaded or which routines it lacks,
+    where its path came from and what the path is.
+
+Version
+    ``ravodude.__version__`` is the project's version ("0+unknown" in the
+    source tree's copy, which no build has made).
 
 Diagnostic records
     ``loading`` at a temperature that is not above zero makes the module write
@@ -62,6 +82,12 @@ from typing import TYPE_CHECKING, Sequence
 from . import _module
 from ._evaluate import evaluate
 from ._module import ModuleLoadError, load, module_file
+
+try:
+    # Written by the build, by cmake --install and into the wheels.
+    from ._version import VERSION as __version__
+except ImportError:  # the source tree's copy
+    __version__ = "0+unknown"
 
 if TYPE_CHECKING:
     import numpy
@@ -124,7 +150,7 @@ def loading(t: float | ArrayLike,
     """Adsorbed amount of each component under a competitive Langmuir isotherm.
 
     One value per component: a tuple for one state, a last axis of length
-    len(x) for arrays. Component 2 never adsorbs. A temperature that is not
+    len(x) with NumPy. Component 2 never adsorbs. A temperature that is not
     above zero gives NaN and makes the module write a diagnostic record per
     component to standard output (see the package's help).
 

@@ -18,9 +18,12 @@ from ._module import Routine, current
 
 MAX_COMPONENTS = 3
 DOUBLE_SIZE = ctypes.sizeof(ctypes.c_double)
+FLAG_SIZE = ctypes.sizeof(ctypes.c_int64)
+COMPLETED = bytes(ctypes.c_int64(1))  # a completion flag set to 1, as bytes
 ACCEPTED_ARRAY_KINDS = "fiu"  # floating, signed and unsigned integers
 
 SingleResult = Union[float, Tuple[float, ...]]
+NumPyResult = Union["numpy.ndarray", "numpy.float64"]
 
 
 def _is_real(value: Any) -> bool:
@@ -81,26 +84,29 @@ def _call_rows(routine: Routine, nc: int, base: int, rows: int, row_length: int)
 
     A row holds the routine's inputs (the temperature, if it reads one, then
     the nc component values) followed by its results. Each call gets the
-    row's address as both its state and its results array, so only that
-    address changes from one call to the next.
+    row's address as both its state and its results array, and a completion
+    flag of its own, so that every call, not just the last, is checked.
     """
     function = current().function(routine)
     fixed = _arguments(nc, routine.reads_temperature)
     counts_at, positions_at = fixed.counts_at, fixed.positions_at
     first_result_at = fixed.first_result_at
-    istat = ctypes.c_int64(0)
-    istat_at = ctypes.addressof(istat)
+    flags = (ctypes.c_int64 * rows)()
+    flags_at = ctypes.addressof(flags)
     stride = row_length * DOUBLE_SIZE
-    end = base + rows * stride
+    calls = zip(range(base, base + rows * stride, stride),
+                range(flags_at, flags_at + rows * FLAG_SIZE, FLAG_SIZE))
     if routine.result_per_component:
-        for row in range(base, end, stride):
+        for row, istat_at in calls:
             function(row, counts_at, row, None, positions_at, first_result_at, istat_at,
                      None, None, None, None)
     else:
-        for row in range(base, end, stride):
+        for row, istat_at in calls:
             function(row, counts_at, row, None, positions_at, first_result_at, istat_at)
-    if rows and istat.value != 1:
-        raise RuntimeError(f"{routine.export} did not complete (istat = {istat.value})")
+    if bytes(flags) != COMPLETED * rows:
+        index, istat = next((i, v) for i, v in enumerate(flags) if v != 1)
+        where = f" for the state at flat index {index} of {rows}" if rows > 1 else ""
+        raise RuntimeError(f"{routine.export} did not complete{where} (istat = {istat})")
 
 
 def _evaluate_single(routine: Routine, t: Any, x: Sequence) -> SingleResult:
@@ -134,7 +140,7 @@ def _as_double_array(value: Any, what: str) -> "numpy.ndarray":
     return array.astype(numpy.float64, copy=False)
 
 
-def _evaluate_array(routine: Routine, t: Any, x: Any) -> "numpy.ndarray":
+def _evaluate_array(routine: Routine, t: Any, x: Any) -> NumPyResult:
     if numpy is None:
         raise TypeError("arrays of states need NumPy; without it, pass a number t "
                         "and a flat sequence x")
@@ -161,20 +167,25 @@ def _evaluate_array(routine: Routine, t: Any, x: Any) -> "numpy.ndarray":
     rows[..., inputs - nc:inputs] = x_array
     _call_rows(routine, nc, rows.ctypes.data, math.prod(state_shape), rows.shape[-1])
     results = rows[..., inputs:] if routine.result_per_component else rows[..., inputs]
-    return results.copy()
+    return results.copy()[()]  # [()] makes a 0-d result a numpy.float64 scalar
 
 
-def evaluate(routine: Routine, t: Any, x: Any) -> Union[SingleResult, "numpy.ndarray"]:
+def _is_numpy(value: Any) -> bool:
+    return numpy is not None and isinstance(value, (numpy.ndarray, numpy.generic))
+
+
+def evaluate(routine: Routine, t: Any, x: Any) -> Union[SingleResult, NumPyResult]:
     """The routine's result(s) for temperature t (ignored by the molar mass) and x.
 
-    A number t with a flat sequence x is one state and gives Python floats;
-    anything else goes through NumPy and gives an array. Every check is made
-    before the module is called.
+    A number t with a flat sequence x is one state and gives Python floats.
+    Anything else, and any NumPy array or scalar as t or x, goes through
+    NumPy and gives NumPy's types. Every check is made before the module is
+    called.
     """
     if not _is_array_like(x):
         raise TypeError(f"x must be a sequence of component values, not {type(x).__name__}")
-    single = isinstance(x, Sequence) and not any(_is_array_like(v) for v in x) and not (
-        routine.reads_temperature and _is_array_like(t))
+    single = (isinstance(x, Sequence) and not any(_is_array_like(v) for v in x)
+              and not (routine.reads_temperature and (_is_array_like(t) or _is_numpy(t))))
     if single:
         return _evaluate_single(routine, t, x)
     return _evaluate_array(routine, t, x)

@@ -6,15 +6,23 @@ import ctypes
 import os
 import threading
 from dataclasses import dataclass
-from typing import Callable, Optional
+from typing import Callable, Optional, Tuple
 
 ENVIRONMENT_VARIABLE = "RAVODUDE_MODULE"
+
+# Where the path of the module came from, as the errors say.
+FROM_LOAD = "given to ravodude.load()"
+FROM_ENVIRONMENT = f"named by the environment variable {ENVIRONMENT_VARIABLE}"
+BESIDE_PACKAGE = "beside the package"
 
 
 class ModuleLoadError(OSError):
     """The ravodude module could not be loaded, or lacks one of its routines.
 
-    ``filename`` is the path that was tried, None when there was none to try.
+    The message says where the path came from (ravodude.load(), the
+    environment variable RAVODUDE_MODULE, or beside the package) and gives
+    it. ``filename`` is the path that was tried, None when there was none to
+    try.
     """
 
     def __init__(self, message: str, filename: Optional[str] = None) -> None:
@@ -55,15 +63,16 @@ class Module:
     hand over plain integer addresses (or None where the module never reads).
     """
 
-    def __init__(self, path: str) -> None:
+    def __init__(self, path: str, origin: str) -> None:
         try:
             library = ctypes.CDLL(path)
         except OSError as error:
-            raise ModuleLoadError(f"cannot load the ravodude module: {error}", path) from error
+            raise ModuleLoadError(
+                f"cannot load the ravodude module {origin}, {path}: {error}", path) from error
         missing = [r.export for r in ROUTINES if not hasattr(library, r.export)]
         if missing:
-            raise ModuleLoadError(
-                f"{path} is not a ravodude module: it lacks {', '.join(missing)}", path)
+            raise ModuleLoadError(f"the file {origin}, {path}, is not a ravodude module: "
+                                  f"it lacks {', '.join(missing)}", path)
         self.path = path
         self._library = library
         self._functions = {}
@@ -87,18 +96,24 @@ def _resolve(path: str | os.PathLike[str]) -> str:
     return os.path.abspath(path) if os.path.dirname(path) else path
 
 
-def _default_path() -> str:
+def _default_source() -> Tuple[str, str]:
+    """The module's path when load() is given none, and where that path came from."""
     from_environment = os.environ.get(ENVIRONMENT_VARIABLE)
     if from_environment:
-        return from_environment
+        return from_environment, FROM_ENVIRONMENT
     try:
-        # Written by the build and by cmake --install; absent in the source tree.
+        # Written by the build, by cmake --install and into the wheels; absent
+        # in the source tree. Relative paths are the package's own directory.
         from ._module_path import MODULE_PATH
     except ImportError:
         raise ModuleLoadError(
             f"no ravodude module to load: this copy of the package was neither built "
             f"nor installed; set {ENVIRONMENT_VARIABLE} or call ravodude.load(path)") from None
-    return os.path.join(os.path.dirname(os.path.abspath(__file__)), MODULE_PATH)
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), MODULE_PATH), BESIDE_PACKAGE
+
+
+def _open(path: str | os.PathLike[str], origin: str) -> Module:
+    return Module(_resolve(path), origin)
 
 
 def load(path: str | os.PathLike[str] | None = None) -> str:
@@ -114,7 +129,7 @@ def load(path: str | os.PathLike[str] | None = None) -> str:
     'ravodude.so'
     """
     global _current
-    module = Module(_resolve(path if path is not None else _default_path()))
+    module = _open(path, FROM_LOAD) if path is not None else _open(*_default_source())
     with _loading_lock:
         _current = module
     return module.path
@@ -137,6 +152,6 @@ def current() -> Module:
     if module is None:
         with _loading_lock:
             if _current is None:
-                _current = Module(_resolve(_default_path()))
+                _current = _open(*_default_source())
             module = _current
     return module

@@ -1,34 +1,28 @@
-"""Helpers shared by the Python package's tests.
+"""Helpers shared by the Python package's tests, with or without a build tree.
 
-CTest runs them with the build tree's copy of the package on PYTHONPATH and
-names, in RAVODUDE_TEST_* variables, what they need from the build.
+The same tests of values and arrays also run against a wheel installed into a
+fresh virtual environment; what needs the build tree is in build_tree.py.
 """
 
+import csv
 import math
-import os
+import re
 import struct
-import subprocess
-import sys
 from pathlib import Path
+from typing import List, NamedTuple, Optional, Tuple
 
-
-def from_ctest(name: str) -> str:
-    try:
-        return os.environ[name]
-    except KeyError:
-        raise RuntimeError(f"{name} is not set: run these tests through ctest "
-                           f"(ctest -R python_package in the build directory)") from None
-
-
-BUILD_DIR = Path(from_ctest("RAVODUDE_TEST_BUILD_DIR"))
-PARTIAL_MODULE = Path(from_ctest("RAVODUDE_TEST_PARTIAL_MODULE"))
-CMAKE = from_ctest("RAVODUDE_TEST_CMAKE")
-INSTALL_PYTHONDIR = from_ctest("RAVODUDE_TEST_INSTALL_PYTHONDIR")
-SOURCE_PACKAGE_DIR = Path(__file__).resolve().parents[2] / "python"
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+PUBLISHED_VALUES = SOURCE_DIR / "tests" / "data" / "published_values.csv"
 
 MIX = [0.2, 0.3, 0.5]
 NAN = math.nan
 INF = math.inf
+
+
+def project_version() -> str:
+    project = (SOURCE_DIR / "CMakeLists.txt").read_text()
+    [version] = re.findall(r"^project\(ravodude VERSION ([0-9.]+)", project, re.MULTILINE)
+    return version
 
 
 def bits(value: float) -> bytes:
@@ -42,11 +36,31 @@ def same(expected: float, actual: float) -> bool:
     return bits(expected) == bits(actual)
 
 
-def run_python(code: str, *, cwd: Path, pythonpath: str,
-               extra_env=None) -> subprocess.CompletedProcess:
-    """Runs `code` in a fresh interpreter; standard output and error captured as bytes."""
-    env = {k: v for k, v in os.environ.items() if k not in ("RAVODUDE_MODULE", "PYTHONPATH")}
-    env["PYTHONPATH"] = pythonpath
-    env.update(extra_env or {})
-    return subprocess.run([sys.executable, "-c", code], cwd=cwd, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+class Published(NamedTuple):
+    """One row of the table of published values, as the package is called."""
+
+    export: str
+    t: Optional[float]  # None for the molar mass, which reads no temperature
+    x: List[float]
+    expected: Tuple[float, ...]
+
+
+def published_values() -> List[Published]:
+    """The rows of the table that a call of the package can make.
+
+    The package passes len(x) as the component count, so rows with no or
+    more than three components, or with values beyond the count, are for
+    the module's own tests; of those the first nc values are the state.
+    """
+    rows = []
+    with open(PUBLISHED_VALUES, newline="") as table:
+        lines = (line for line in table if line.strip() and not line.startswith("#"))
+        for row in csv.DictReader(lines):
+            nc = int(row["nc"])
+            expected = tuple(float(v) for v in row["expected"].split())
+            if not 1 <= nc <= 3 or row["istat"] != "1" or not expected:
+                continue
+            t = None if row["routine"] == "SU55IF_PUAVMOLW" else float(row["t"])
+            x = [float(v) for v in row["x"].split()][:nc]
+            rows.append(Published(row["routine"], t, x, expected))
+    return rows

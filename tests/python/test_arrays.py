@@ -106,7 +106,7 @@ def test_numeric_inputs_of_other_types(t, x, same_as_t, same_as_x):
 
 @pytest.mark.parametrize("t, x, same_as_t, same_as_x", [
     (300, [1, 0, 0], 300.0, [1.0, 0.0, 0.0]),
-    (numpy.float64(300.0), [numpy.float32(0.5), numpy.int64(1)], 300.0, [0.5, 1.0]),
+    (300.0, [numpy.float32(0.5), numpy.int64(1)], 300.0, [0.5, 1.0]),
     (Fraction(601, 2), (Fraction(1, 3), 0.5), 300.5, [1 / 3, 0.5]),
 ])
 def test_numbers_of_other_types_are_one_state(t, x, same_as_t, same_as_x):
@@ -115,3 +115,56 @@ def test_numbers_of_other_types_are_one_state(t, x, same_as_t, same_as_x):
         expected = function(same_as_t, same_as_x)
         assert type(result) is type(expected)
         assert bit_list(result) == bit_list(expected)
+
+
+# Plain Python in, plain Python out; NumPy in, NumPy out. (t, x, the shape of
+# the states with NumPy's types, None for plain Python)
+RESULT_TYPES = [
+    (300.0, MIX, None),
+    (300, (1, 0), None),
+    (300.0, [numpy.float64(0.2), numpy.int64(1)], None),  # NumPy's numbers in a plain list
+    (numpy.float64(300.0), MIX, ()),
+    (numpy.float32(300.0), (1, 0), ()),
+    (numpy.int64(300), MIX, ()),
+    (300.0, numpy.array(MIX), ()),
+    (numpy.array(300.0), MIX, ()),
+    (numpy.float64(300.0), numpy.array(MIX), ()),
+    ([300.0, 400.0], MIX, (2,)),
+    (300.0, [MIX, [1, 0, 0]], (2,)),
+    (numpy.array([300.0]), MIX, (1,)),
+    (numpy.full((2, 1), 300.0), numpy.array([MIX] * 3), (2, 3)),
+]
+
+
+@pytest.mark.parametrize("t, x, shape", RESULT_TYPES, ids=repr)
+def test_result_types(t, x, shape):
+    x_rows = numpy.asarray(x, dtype=float)
+    nc = x_rows.shape[-1]
+    for function in TEMPERATURE_FUNCTIONS:
+        result = function(t, x)
+        per_component = function is ravodude.loading
+        if shape is None:
+            if per_component:
+                assert type(result) is tuple and len(result) == nc
+                assert all(type(v) is float for v in result)
+            else:
+                assert type(result) is float
+        elif shape == () and not per_component:
+            assert type(result) is numpy.float64
+        else:
+            assert type(result) is numpy.ndarray and result.dtype == numpy.float64
+            assert result.shape == shape + ((nc,) if per_component else ())
+        assert_each_state_as_one_call(function, numpy.asarray(t, dtype=float), x_rows,
+                                      numpy.asarray(result))
+
+
+@pytest.mark.parametrize("x, result_type", [
+    (MIX, float),
+    ((1, 0), float),
+    (numpy.array(MIX), numpy.float64),
+    (numpy.array([1.0], dtype=numpy.float32), numpy.float64),
+])
+def test_molar_mass_result_types(x, result_type):
+    result = ravodude.molar_mass(x)
+    assert type(result) is result_type
+    assert bits(result) == bits(ravodude.molar_mass([float(v) for v in x]))

@@ -10,21 +10,23 @@ from support import MIX
 
 
 class SpyModule:
-    """Stands in for the loaded module: counts the calls of each routine and,
-    unless told to drop them, passes them on to the real module."""
+    """Stands in for the loaded module: counts the calls of each routine and
+    passes them on to the real module, but for those that `drops` picks by
+    their number (from 0, per routine), which return without completing."""
 
-    def __init__(self, real, forward=True):
+    def __init__(self, real, drops=lambda number: False):
         self.path = real.path
         self.calls = Counter()
         self._real = real
-        self._forward = forward
+        self._drops = drops
 
     def function(self, routine):
         real_function = self._real.function(routine)
 
         def spy(*arguments):
+            number = self.calls[routine.export]
             self.calls[routine.export] += 1
-            if self._forward:
+            if not self._drops(number):
                 real_function(*arguments)
 
         return spy
@@ -117,8 +119,21 @@ def test_shapes_that_do_not_broadcast(spy, t_shape, x_shape):
 def test_a_module_that_does_not_complete_is_reported(monkeypatch):
     """A routine that returns without setting its completion flag to 1."""
     monkeypatch.setattr(ravodude._module, "_current",
-                        SpyModule(ravodude._module.current(), forward=False))
-    with pytest.raises(RuntimeError, match="SU55IF_PUGHCAPMCV did not complete"):
+                        SpyModule(ravodude._module.current(), drops=lambda number: True))
+    with pytest.raises(RuntimeError, match=r"SU55IF_PUGHCAPMCV did not complete \(istat = 0\)"):
         ravodude.heat_capacity(300.0, MIX)
     with pytest.raises(RuntimeError, match="SU55IF_PUGISOC did not complete"):
         ravodude.loading(numpy.full(3, 300.0), MIX)
+
+
+@pytest.mark.parametrize("dropped", [0, 2, 4])
+def test_each_call_of_an_array_is_checked(monkeypatch, dropped):
+    """One call of five does not complete: the first, one between, or the last."""
+    real = ravodude._module.current()
+    for function in (ravodude.molar_mass, ravodude.viscosity, ravodude.loading):
+        monkeypatch.setattr(ravodude._module, "_current",
+                            SpyModule(real, drops=lambda number: number == dropped))
+        arguments = ([MIX] * 5,) if function is ravodude.molar_mass else (numpy.full(5, 300.0), MIX)
+        with pytest.raises(RuntimeError, match=f"did not complete for the state at flat index "
+                                               f"{dropped} of 5 \\(istat = 0\\)"):
+            function(*arguments)

@@ -1,15 +1,17 @@
 """Finding and loading the module: build tree, installed prefix, RAVODUDE_MODULE, load()."""
 
-import os
 import shutil
 import subprocess
+import sys
 from pathlib import Path
+from types import SimpleNamespace
 
 import pytest
 
 import ravodude
-from support import BUILD_DIR, CMAKE, INSTALL_PYTHONDIR, MIX, PARTIAL_MODULE, SOURCE_PACKAGE_DIR, \
-    bits, run_python
+from build_tree import BUILD_DIR, CMAKE, INSTALL_PYTHONDIR, PARTIAL_MODULE, SOURCE_PACKAGE_DIR, \
+    run_python
+from support import MIX, project_version
 
 BUILD_MODULE = BUILD_DIR / "ravodude.so"
 
@@ -21,8 +23,8 @@ def test_the_build_tree_package_uses_the_module_beside_it():
 
 
 @pytest.mark.parametrize("path, reason", [
-    (BUILD_DIR / "no-such-module.so", "cannot load the ravodude module"),
-    (PARTIAL_MODULE, "lacks SU55IF_PUGVISC"),
+    (BUILD_DIR / "no-such-module.so", "cannot load the ravodude module given to ravodude.load()"),
+    (PARTIAL_MODULE, "it lacks SU55IF_PUGVISC"),
 ])
 def test_a_failed_load_keeps_the_module_in_use(path, reason):
     in_use = ravodude.module_file()
@@ -50,6 +52,66 @@ def test_load_comes_before_the_environment_variable(monkeypatch):
     assert ravodude.viscosity(300.0, MIX) == 0.000561857206375202
 
 
+# Where the path came from, what the error calls that, and whether the error
+# comes from load() or from the first call.
+ORIGINS = [
+    ("load", "given to ravodude.load()", False),
+    ("environment", "named by the environment variable RAVODUDE_MODULE", False),
+    ("environment", "named by the environment variable RAVODUDE_MODULE", True),
+    ("beside", "beside the package", False),
+    ("beside", "beside the package", True),
+]
+# (the file, the start of the error for a file from {origin} at {path})
+BAD_MODULES = [
+    (BUILD_DIR / "no-such-module.so", "cannot load the ravodude module {origin}, {path}: "),
+    (PARTIAL_MODULE,
+     "the file {origin}, {path}, is not a ravodude module: it lacks SU55IF_PUGVISC"),
+]
+
+
+@pytest.mark.parametrize("how, origin, first_call", ORIGINS,
+                         ids=[f"{how}-{'first-call' if first else 'load'}"
+                              for how, _, first in ORIGINS])
+@pytest.mark.parametrize("path, message", BAD_MODULES, ids=["missing", "partial"])
+def test_a_load_error_says_where_the_path_came_from(monkeypatch, how, origin, first_call, path,
+                                                     message):
+    if how == "environment":
+        monkeypatch.setenv("RAVODUDE_MODULE", str(path))
+    if how == "beside":  # as if the build had put the module there
+        monkeypatch.setitem(sys.modules, "ravodude._module_path",
+                            SimpleNamespace(MODULE_PATH=str(path)))
+    monkeypatch.setattr(ravodude._module, "_current", None)
+    with pytest.raises(ravodude.ModuleLoadError) as failure:
+        if first_call:
+            ravodude.viscosity(300.0, MIX)
+        else:
+            ravodude.load(path if how == "load" else None)
+    assert str(failure.value).startswith(message.format(origin=origin, path=path))
+    assert failure.value.filename == str(path)
+
+
+@pytest.mark.parametrize("name", ["ravodude.so", "ravodude.dll"])
+def test_a_copy_of_the_package_loads_the_module_inside_it(tmp_path, name):
+    """The wheels' layout: the module in the package's own folder, by its
+    platform's name; the loading code is the same for both."""
+    package = tmp_path / "site" / "ravodude"
+    shutil.copytree(BUILD_DIR / "python" / "ravodude", package)
+    (package / "_module_path.py").write_text(f'MODULE_PATH = "{name}"\n')
+    shutil.copy(BUILD_MODULE, package / name)
+    child = run_python(SINGLE_STATE, cwd=tmp_path, pythonpath=str(tmp_path / "site"))
+    assert child.returncode == 0, child.stderr
+    assert child.stdout.decode().split() == [str(package / name), (0.000561857206375202).hex()]
+
+    (package / name).unlink()
+    child = run_python(SINGLE_STATE, cwd=tmp_path, pythonpath=str(tmp_path / "site"))
+    assert f"cannot load the ravodude module beside the package, {package / name}: ".encode() \
+        in child.stderr
+
+
+def test_the_version_is_the_projects():
+    assert ravodude.__version__ == project_version()
+
+
 SINGLE_STATE = """
 import ravodude
 print(ravodude.module_file())
@@ -62,10 +124,12 @@ def test_the_source_tree_package_needs_to_be_told_where_the_module_is(tmp_path):
     assert untold.returncode != 0
     assert b"ModuleLoadError" in untold.stderr and b"RAVODUDE_MODULE" in untold.stderr
 
-    told = run_python(SINGLE_STATE, cwd=tmp_path, pythonpath=str(SOURCE_PACKAGE_DIR),
+    told = run_python(SINGLE_STATE + "print(ravodude.__version__)", cwd=tmp_path,
+                      pythonpath=str(SOURCE_PACKAGE_DIR),
                       extra_env={"RAVODUDE_MODULE": str(BUILD_MODULE)})
     assert told.returncode == 0, told.stderr
-    assert told.stdout.decode().split() == [str(BUILD_MODULE), (0.000561857206375202).hex()]
+    assert told.stdout.decode().split() == [str(BUILD_MODULE), (0.000561857206375202).hex(),
+                                            "0+unknown"]
 
 
 def test_an_installed_prefix_works_where_it_is_moved(tmp_path):

@@ -4,7 +4,7 @@ import math
 
 import pytest
 
-from support import BUILD_DIR, run_python
+from build_tree import BUILD_DIR, run_python
 
 MINUS_FIVE = "  -5.00000000000000     "
 MINUS_ONE = "  -1.00000000000000     "

@@ -62,8 +62,10 @@ zip=ravodude-$version-windows-x86_64.zip
 tarball=ravodude-$version-linux-x86_64.tar.gz
 deb=ravodude_${version}_$arch.deb
 
-step "the release folder holds the three packages"
-expect_files "$packages" "$zip" "$tarball" "$deb"
+step "the release folder holds the three packages and the two wheels"
+wheels=$(cd "$packages" && ls ravodude-"$version"-py3-none-*.whl)
+# shellcheck disable=SC2086
+expect_files "$packages" "$zip" "$tarball" "$deb" $wheels
 
 step "each archive holds exactly its files"
 unpack "$packages/$tarball" "$scratch/tarball"
@@ -74,7 +76,8 @@ linux_files=(bin/ravodude-eval include/ravodude.h include/ravodude.f90 lib/ravod
              lib/cmake/ravodude/ravodudeTargets.cmake
              lib/cmake/ravodude/ravodudeTargets-relwithdebinfo.cmake lib/pkgconfig/ravodude.pc
              lib/python3/dist-packages/ravodude/__init__.py lib/python3/dist-packages/ravodude/_evaluate.py
-             lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py)
+             lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py
+             lib/python3/dist-packages/ravodude/_version.py)
 windows_files=(ravodude.dll ravodude.def ravodude.lib ravodude.dll.a include/ravodude.h
                include/ravodude.f90 ravodude-eval.exe README.md LICENSE)
 tar_prefix=$scratch/tarball/ravodude-$version-linux-x86_64
@@ -162,5 +165,7 @@ ProductVersion: $version
 WANT
 cmp -s "$scratch/version" "$scratch/version.want" ||
   die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
+
+"$here/check_wheels.sh" "$packages"
 
 echo "release packages: all checks passed"

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Checks a wheel of the Python package ravodude as an installer reads it.
+
+Usage: check_wheel.py WHEEL...
+       check_wheel.py --same-module MODULE MODULE
+
+For each wheel: the file name, its tag and the WHEEL file agree; it holds
+exactly the package (the source's own files, _version.py with the project's
+version, _module_path.py naming the module beside it), the module for its
+platform tag, and the dist-info; every file is in RECORD with its sha256 and
+size; METADATA gives the name, the project's version and description, the
+licence, a Requires-Python and NumPy as the extra "numpy". Prints each
+wheel's name, size and contents.
+"""
+
+import base64
+import csv
+import hashlib
+import io
+import re
+import sys
+import zipfile
+from email.parser import Parser
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+PACKAGE_SOURCES = ("__init__.py", "_evaluate.py", "_module.py")
+
+
+class WheelCheckError(Exception):
+    pass
+
+
+def require(condition, message):
+    if not condition:
+        raise WheelCheckError(message)
+
+
+def project(pattern):
+    return re.search(pattern, (ROOT / "CMakeLists.txt").read_text()).group(1)
+
+
+def urlsafe_sha256(data):
+    return "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+
+
+def check_record(archive, info):
+    names = archive.namelist()
+    require(len(names) == len(set(names)), f"duplicate entries: {names}")
+    rows = list(csv.reader(io.StringIO(archive.read(f"{info}/RECORD").decode())))
+    recorded = {row[0]: row[1:] for row in rows}
+    require(len(recorded) == len(rows), "RECORD names a file twice")
+    require(set(recorded) == set(names),
+            f"RECORD lists {sorted(recorded)}, the wheel holds {sorted(names)}")
+    for name, (digest, size) in recorded.items():
+        if name == f"{info}/RECORD":
+            require(digest == "" and size == "", "RECORD gives a hash of itself")
+            continue
+        data = archive.read(name)
+        actual = f"{urlsafe_sha256(data)},{len(data)}"
+        require(f"{digest},{size}" == actual, f"{name}: RECORD says {digest},{size}, not {actual}")
+
+
+def check_wheel(path):
+    """Checks the wheel at `path`; returns (name, size, [(entry, size)])."""
+    path = Path(path)
+    version = project(r"project\(ravodude VERSION ([0-9.]+)")
+    match = re.fullmatch(rf"ravodude-{re.escape(version)}-py3-none-([a-z0-9_.]+)\.whl", path.name)
+    require(match, f"{path.name} is not ravodude-{version}-py3-none-<platform>.whl")
+    tags = match.group(1).split(".")
+    if all(re.fullmatch(r"manylinux(_\d+_\d+|2014)_x86_64", tag) for tag in tags):
+        module = "ravodude.so"
+    else:
+        require(tags == ["win_amd64"], f"unexpected platform tags {tags}")
+        module = "ravodude.dll"
+    info = f"ravodude-{version}.dist-info"
+    with zipfile.ZipFile(path) as archive:
+        require(archive.testzip() is None, "a damaged entry")
+        package = PACKAGE_SOURCES + ("_version.py", "_module_path.py", module)
+        expected = {f"ravodude/{name}" for name in package}
+        expected |= {f"{info}/{name}" for name in ("LICENSE", "METADATA", "WHEEL", "RECORD")}
+        require(set(archive.namelist()) == expected,
+                f"holds {sorted(archive.namelist())}, should hold {sorted(expected)}")
+        check_record(archive, info)
+
+        wheel = Parser().parsestr(archive.read(f"{info}/WHEEL").decode())
+        require(wheel["Wheel-Version"] == "1.0", "Wheel-Version")
+        require(wheel["Root-Is-Purelib"] == "false", "a module inside: not purelib")
+        require(wheel.get_all("Tag") == [f"py3-none-{tag}" for tag in tags],
+                f"WHEEL tags {wheel.get_all('Tag')} do not match the name's {tags}")
+
+        meta = Parser().parsestr(archive.read(f"{info}/METADATA").decode())
+        for field, value in (("Name", "ravodude"), ("Version", version), ("License", "MIT"),
+                             ("Summary", project(r'DESCRIPTION "([^"]*)"')),
+                             ("Provides-Extra", "numpy")):
+            require(meta[field] == value, f"METADATA {field}: {meta[field]!r}, not {value!r}")
+        require(re.fullmatch(r">=3\.\d+", meta["Requires-Python"] or ""),
+                f"Requires-Python: {meta['Requires-Python']!r}")
+        require(re.fullmatch(r'numpy(>=[0-9.]+)?; extra == "numpy"', meta["Requires-Dist"] or ""),
+                f"Requires-Dist: {meta['Requires-Dist']!r}")
+        require(archive.read(f"{info}/LICENSE") == (ROOT / "LICENSE").read_bytes(), "LICENSE")
+
+        for name in PACKAGE_SOURCES:
+            source = (ROOT / "python" / "ravodude" / name).read_bytes()
+            require(archive.read(f"ravodude/{name}") == source,
+                    f"ravodude/{name} differs from the source")
+        require(archive.read("ravodude/_version.py").decode() == f'VERSION = "{version}"\n',
+                "_version.py")
+        require(archive.read("ravodude/_module_path.py").decode() == f'MODULE_PATH = "{module}"\n',
+                "_module_path.py does not name the module beside it")
+        binary = archive.read(f"ravodude/{module}")
+        if module.endswith(".dll"):
+            pe = int.from_bytes(binary[0x3C:0x40], "little")
+            require(binary[:2] == b"MZ" and binary[pe:pe + 6] == b"PE\0\0\x64\x86",
+                    "ravodude.dll is not an x86-64 DLL")
+        else:
+            require(binary[:4] == b"\x7fELF" and binary[18:20] == b"\x3e\x00",
+                    "ravodude.so is not an x86-64 ELF module")
+        contents = [(entry.filename, entry.file_size) for entry in archive.infolist()]
+    return path.name, path.stat().st_size, contents
+
+
+def same_module(first, second):
+    """Whether two modules are the same but for the link time of a DLL.
+
+    strip writes the time into a PE header's TimeDateStamp, and the CheckSum
+    follows it: the copy in the ZIP and the one in the wheel are stripped at
+    different times.
+    """
+    first, second = bytearray(Path(first).read_bytes()), bytearray(Path(second).read_bytes())
+    if first[:2] == b"MZ" and second[:2] == b"MZ":
+        for data in (first, second):
+            pe = int.from_bytes(data[0x3C:0x40], "little")
+            data[pe + 8:pe + 12] = data[pe + 88:pe + 92] = bytes(4)
+    return first == second
+
+
+def main(paths):
+    if paths[:1] == ["--same-module"]:
+        return 0 if same_module(*paths[1:]) else 1
+    for path in paths:
+        try:
+            name, size, contents = check_wheel(path)
+        except WheelCheckError as error:
+            print(f"FAIL: {Path(path).name}: {error}", file=sys.stderr)
+            return 1
+        print(f"{name}: {size} bytes")
+        for entry, entry_size in contents:
+            print(f"  {entry_size:>8}  {entry}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

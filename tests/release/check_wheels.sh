@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Checks the two wheels of a release as a user meets them. Both: name, tag,
+# contents, RECORD and metadata (check_wheel.py), and the module inside is
+# the one of the tarball or the ZIP. Linux: the tag claims no older glibc
+# than the module needs; the wheel installs with pip into a fresh virtual
+# environment of Debian's Python, where the package gives the published
+# values and the array results from the module inside it, and pip uninstall
+# leaves the environment as it was. Windows: the package, unpacked as pip
+# lays it out, loads the ravodude.dll beside it; Linux has no Windows Python,
+# so the same loading code shows it by naming that DLL when it cannot load
+# it, and by loading a Linux module put there under the DLL's name.
+# Usage: check_wheels.sh PACKAGES_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+packages=$(cd "$1" && pwd)
+python=${RAVODUDE_TEST_PYTHON:-/usr/bin/python3}  # Debian's, with NumPy and pytest
+
+version=$(sed -n 's/^project(ravodude VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+die() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "-- $*"; }
+# Python as a user runs it, in an environment of nothing but a home of its
+# own (no PYTHON*, PIP* or RAVODUDE_* settings of this machine) and no
+# network: pip is told not to look for a newer pip.
+mkdir "$scratch/home"
+user_python() {
+  (cd "$scratch" && env -i HOME="$scratch/home" PATH="$PATH" LANG=C.UTF-8 \
+     PIP_DISABLE_PIP_VERSION_CHECK=1 "$@")
+}
+
+shopt -s nullglob
+linux_wheels=("$packages/ravodude-$version-py3-none-manylinux_"*_x86_64*.whl)
+windows_wheels=("$packages/ravodude-$version-py3-none-win_amd64.whl")
+shopt -u nullglob
+[ ${#linux_wheels[@]} -eq 1 ] || die "not one Linux wheel: ${linux_wheels[*]}"
+[ ${#windows_wheels[@]} -eq 1 ] || die "no Windows wheel"
+linux_wheel=${linux_wheels[0]} windows_wheel=${windows_wheels[0]}
+
+step "name, tag, contents, RECORD and metadata of each wheel"
+"$python" "$here/check_wheel.py" "$linux_wheel" "$windows_wheel"
+"$python" -m zipfile -e "$linux_wheel" "$scratch/linux"
+"$python" -m zipfile -e "$windows_wheel" "$scratch/windows"
+module=$scratch/linux/ravodude/ravodude.so
+dll=$scratch/windows/ravodude/ravodude.dll
+if grep -rlF "$root/" "$scratch/linux" "$scratch/windows"; then die "the files above name $root"; fi
+
+step "the modules inside are those of the tarball and the ZIP"
+"$python" -m zipfile -e "$packages/ravodude-$version-windows-x86_64.zip" "$scratch/zip"
+tar -xzf "$packages/ravodude-$version-linux-x86_64.tar.gz" -C "$scratch"
+same_module() { "$python" "$here/check_wheel.py" --same-module "$@"; }
+same_module "$scratch/ravodude-$version-linux-x86_64/lib/ravodude.so" "$module" ||
+  die "the Linux wheel's module is not the tarball's"
+same_module "$scratch/zip/ravodude-$version-windows-x86_64/ravodude.dll" "$dll" ||
+  die "the Windows wheel's DLL is not the ZIP's"
+
+step "the Linux wheel's tag and the glibc its module needs"
+needs=$(objdump -T "$module" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+tag=$(basename "$linux_wheel" .whl | sed -n 's/.*-manylinux_\([0-9]*\)_\([0-9]*\)_x86_64.*/\1.\2/p')
+[ "$(printf '%s\n' "$needs" "$tag" | sort -V | tail -n 1)" = "$tag" ] ||
+  die "tagged for glibc $tag, the module needs $needs"
+needed=$(objdump -p "$module" | awk '$1 == "NEEDED" {print $2}')
+if ! grep -qvE '^lib(c|m|dl|pthread|rt)\.so\.' <<<"$needed"; then
+  # Nothing but glibc: the tag is exactly what it needs, at least 2.17 (with its legacy alias).
+  want=$(printf '%s\n' "$needs" 2.17 | sort -V | tail -n 1)
+  [ "$tag" = "$want" ] || die "tagged for glibc $tag, the module needs $needs"
+  case $linux_wheel in
+    *manylinux2014_x86_64.whl) [ "$tag" = 2.17 ] || die "manylinux2014 on a glibc $tag wheel" ;;
+    *) [ "$tag" != 2.17 ] || die "a glibc 2.17 wheel without the manylinux2014 alias" ;;
+  esac
+fi
+echo "the module needs glibc $needs: $(basename "$linux_wheel")"
+
+step "pip installs the Linux wheel into a fresh virtual environment"
+user_python "$python" -m venv --system-site-packages "$scratch/venv"
+(cd "$scratch/venv" && find . | LC_ALL=C sort) >"$scratch/venv-before"
+user_python "$scratch/venv/bin/python" -m pip install --no-index "$linux_wheel"
+
+step "there: the published values, arrays, and the module inside the installed package"
+user_python env PYTHONDONTWRITEBYTECODE=1 \
+  "$scratch/venv/bin/python" -m pytest -q -p no:cacheprovider \
+  "$root/tests/python/installed_wheel.py" "$root/tests/python/test_published_values.py" \
+  "$root/tests/python/test_arrays.py"
+
+step "pip uninstall leaves nothing behind"
+# Imported once as a user imports it, writing what Python writes.
+user_python "$scratch/venv/bin/python" -c \
+  'import numpy, ravodude; ravodude.viscosity(numpy.ones(2), [1.0])'
+user_python "$scratch/venv/bin/python" -m pip uninstall -y ravodude
+(cd "$scratch/venv" && find . | LC_ALL=C sort) >"$scratch/venv-after"
+cmp -s "$scratch/venv-before" "$scratch/venv-after" ||
+  die "left behind: $(diff "$scratch/venv-before" "$scratch/venv-after")"
+
+step "the Windows wheel's package loads the DLL beside it"
+windows_package() {
+  user_python env PYTHONPATH="$scratch/windows" PYTHONDONTWRITEBYTECODE=1 "$python" -c '
+import ravodude
+try:
+    print(ravodude.module_file())
+    print(ravodude.viscosity(300.0, [0.2, 0.3, 0.5]).hex())
+except ravodude.ModuleLoadError as error:
+    print(error)
+'
+}
+found=$(windows_package)
+case $found in
+  "cannot load the ravodude module beside the package, $dll: "*) ;;
+  *) die "the Windows package does not look for $dll: $found" ;;
+esac
+cp "$module" "$dll"
+found=$(windows_package)
+want=$(printf '%s\n%s' "$dll" "$("$python" -c 'print((0.000561857206375202).hex())')")
+[ "$found" = "$want" ] || die "with a module under the DLL's name: $found"
+
+echo "wheels: all checks passed"
