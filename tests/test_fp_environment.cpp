@@ -209,8 +209,10 @@ Pattern expected_fractions(int rounding) {
   return {0, 0, 0, 0};
 }
 
-// Enters env; says what did not take hold, empty when all did.
-std::string enter(const Environment& env) {
+// Enters env; says what did not take hold, empty when all did. Traps are
+// optional hardware on aarch64: where they cannot be unmasked, *no_traps says
+// so and the rest of env is entered.
+std::string enter(const Environment& env, bool* no_traps) {
   std::string missing;
   double nearest[4];
   for (int i = 0; i < 4; ++i) nearest[i] = quotient(dividends[i], divisors[i]);
@@ -220,7 +222,14 @@ std::string enter(const Environment& env) {
     set_flush_to_zero();
     if (!flush_to_zero_set() || quotient(DBL_MIN, 2.0) != 0.0) missing += "flush-to-zero not in effect; ";
   }
-  if (env.traps && !unmask_traps()) missing += "traps cannot be unmasked; ";
+  *no_traps = false;
+  if (env.traps && !unmask_traps()) {
+#if defined(HOST_AARCH64)
+    *no_traps = true;
+#else
+    missing += "traps cannot be unmasked; ";
+#endif
+  }
   if (fractions(nearest) != expected_fractions(env.rounding)) missing += "the host's arithmetic does not round as set; ";
   return missing;
 }
@@ -407,7 +416,8 @@ TEST_P(HostEnvironment, EveryExportGivesTheDefaultBitsAndLeavesTheControlsAlone)
 
   // Runs the whole workload in env, then compares in the default environment.
   std::vector<Effect> got[5];
-  const std::string missing = enter(env);
+  bool no_traps = false;
+  const std::string missing = enter(env, &no_traps);
   if (missing.empty()) {
     for (std::size_t k = 0; k < 5; ++k) {
       got[k].reserve(ref.all.size());
@@ -418,11 +428,10 @@ TEST_P(HostEnvironment, EveryExportGivesTheDefaultBitsAndLeavesTheControlsAlone)
   }
   const Control in_env = control();
   leave();
-#if defined(HOST_AARCH64)
-  if (env.traps && missing == "traps cannot be unmasked; ")
-    GTEST_SKIP() << "this processor cannot trap floating-point exceptions";
-#endif
   ASSERT_EQ(missing, "");
+  const bool nothing_else = !env.flush_to_zero && env.rounding == FE_TONEAREST;
+  if (no_traps && nothing_else) GTEST_SKIP() << "this processor cannot trap floating-point exceptions";
+  if (no_traps) std::printf("this processor cannot trap floating-point exceptions: %s without traps\n", env.name);
   EXPECT_EQ(records().take(), ref.records);
 
   int failures = 0;
