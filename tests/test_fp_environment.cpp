@@ -461,6 +461,15 @@ TEST_P(HostEnvironment, EveryExportGivesTheDefaultBitsAndLeavesTheControlsAlone)
 INSTANTIATE_TEST_SUITE_P(, HostEnvironment, testing::ValuesIn(environments),
                          [](const testing::TestParamInfo<Environment>& p) { return p.param.name; });
 
+// The reference runs in the environment the program starts in: the default.
+TEST(DefaultEnvironment, TheProgramStartsInIt) {
+#if defined(HOST_X86)
+  EXPECT_EQ(start_control.mxcsr, 0x1F80u);
+#else
+  EXPECT_EQ(start_control.fpcr & (fpcr_fz | fpcr_rmode | fpcr_traps), 0u);
+#endif
+}
+
 // The flags the workload raises in the default environment: enough that the
 // comparisons above see flags added, not only kept.
 TEST(DefaultEnvironment, TheWorkloadRaisesTheFlagsOfTrapsAndUnderflow) {
