@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "floors.h"
+#include "interface/fp_environment.h"
 #include "module_loader.h"
 
 namespace ravodude_bench {
@@ -208,6 +210,98 @@ void register_benchmarks() {
   }
 }
 
+// --- The floating-point environment guard ---
+//
+// Its cost in the default environment: each floor as it is, beside the same
+// floor inside the guard every export has (one read of the control register
+// and a compare). Its cost in a host running with flush-to-zero and
+// denormals-are-zero, as fast-math start-up code leaves it: each export called
+// in that environment, beside the same export in the default one.
+
+template <auto floor_fn>
+void guarded(const double* state, const std::int64_t* counts, double* results, const void* unused,
+             const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
+  const ravodude::FpEnvironment env;
+  floor_fn(state, counts, results, unused, pos, respos, istat);
+}
+
+template <auto floor_fn>
+void guarded_isotherm(const double* state, const std::int64_t* counts, double* results, const void* unused,
+                      const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat, const void* a8,
+                      const void* a9, const void* a10, const void* a11) noexcept {
+  const ravodude::FpEnvironment env;
+  floor_fn(state, counts, results, unused, pos, respos, istat, a8, a9, a10, a11);
+}
+
+// Flush-to-zero and denormals-are-zero for one benchmark's timed loop.
+class FlushToZero {
+ public:
+  FlushToZero() : saved_(ravodude::fp::read()) {
+#if defined(RAVODUDE_FP_X86)
+    ravodude::fp::write(saved_ | 0x8040);
+#else
+    ravodude::fp::write(saved_ | (1u << 24));
+#endif
+  }
+  ~FlushToZero() { ravodude::fp::write(saved_); }
+
+ private:
+  ravodude::fp::Register saved_;
+};
+
+void register_guard_benchmarks() {
+  struct Row {
+    const char* name;
+    SevenArgs* module_fn;
+    SevenArgs floor_fn, guarded_fn;
+    bool molar_mass;
+  };
+  static const Row rows[] = {
+      {"PUAVMOLW", &module.PUAVMOLW, floor_PUAVMOLW, guarded<floor_PUAVMOLW>, true},
+      {"PUGENTHM", &module.PUGENTHM, floor_PUGENTHM, guarded<floor_PUGENTHM>, false},
+      {"PUGHCAPMCV", &module.PUGHCAPMCV, floor_PUGHCAPMCV, guarded<floor_PUGHCAPMCV>, false},
+      {"PUGVISC", &module.PUGVISC, floor_PUGVISC<LibraryMaths>, guarded<floor_PUGVISC<LibraryMaths>>, false},
+  };
+  for (const Row& r : rows) {
+    benchmark::RegisterBenchmark((std::string("guard/floor/") + r.name).c_str(),
+                                 [&r](benchmark::State& s) { run_calls(s, r.floor_fn, r.molar_mass); });
+    benchmark::RegisterBenchmark((std::string("guard/guarded_floor/") + r.name).c_str(),
+                                 [&r](benchmark::State& s) { run_calls(s, r.guarded_fn, r.molar_mass); });
+    benchmark::RegisterBenchmark((std::string("guard/module/") + r.name).c_str(),
+                                 [&r](benchmark::State& s) { run_calls(s, *r.module_fn, r.molar_mass); });
+    benchmark::RegisterBenchmark((std::string("guard/module_ftz_daz/") + r.name).c_str(), [&r](benchmark::State& s) {
+      const FlushToZero host;
+      run_calls(s, *r.module_fn, r.molar_mass);
+    });
+  }
+  benchmark::RegisterBenchmark("guard/floor/PUGISOC", [](benchmark::State& s) {
+    run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false);
+  });
+  benchmark::RegisterBenchmark("guard/guarded_floor/PUGISOC", [](benchmark::State& s) {
+    run_calls(s, IsothermFn{guarded_isotherm<floor_PUGISOC<LibraryMaths>>}, false);
+  });
+  benchmark::RegisterBenchmark("guard/module/PUGISOC", [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
+  benchmark::RegisterBenchmark("guard/module_ftz_daz/PUGISOC", [](benchmark::State& s) {
+    const FlushToZero host;
+    run_calls(s, module.PUGISOC, false);
+  });
+}
+
+// The guard's rows of the summary: ns per call, and what the guard adds.
+void print_guard_summary(const std::function<double(const std::string&)>& rate) {
+  std::printf("\n%-12s %10s %12s %10s   %10s %14s %10s\n", "guard", "floor ns", "guarded ns", "added ns",
+              "module ns", "module ftz ns", "added ns");
+  std::printf("%-12s %35s   %36s\n", "", "(default environment, target <= 0.5)", "(host with flush-to-zero, DAZ)");
+  for (const char* name : {"PUAVMOLW", "PUGENTHM", "PUGHCAPMCV", "PUGVISC", "PUGISOC"}) {
+    const auto ns = [&](const char* kind) {
+      const double r = rate(std::string("guard/") + kind + "/" + name);
+      return r > 0 ? 1e9 / r : 0.0;
+    };
+    const double f = ns("floor"), g = ns("guarded_floor"), m = ns("module"), e = ns("module_ftz_daz");
+    std::printf("%-12s %10.2f %12.2f %10.2f   %10.2f %14.2f %10.2f\n", name, f, g, g - f, m, e, e - m);
+  }
+}
+
 // The floors must compute what the module computes, or the comparison means nothing.
 bool floors_agree() {
   HostArrays a, b;
@@ -363,6 +457,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("%-20s %14.0f %14.0f %8.3f %14.0f %8.3f\n", ("  " + suffix.substr(suffix.find("threads"))).c_str(),
                   value, bare, value > 0 ? bare / value : 0.0, locked, value > 0 ? locked / value : 0.0);
     }
+    print_guard_summary([this](const std::string& name) { return rate(name); });
   }
 
  private:
@@ -401,6 +496,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   register_benchmarks();
+  register_guard_benchmarks();
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

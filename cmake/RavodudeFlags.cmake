@@ -4,7 +4,16 @@
 add_library(ravodude_flags INTERFACE)
 add_library(ravodude::flags ALIAS ravodude_flags)
 
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+include(RavodudeFpFlags)
+ravodude_check_fp_flags("${CMAKE_CXX_COMPILER_ID}")
+
+if(MSVC)  # cl and clang-cl
+  target_compile_options(ravodude_flags INTERFACE /fp:precise /W4
+    $<$<BOOL:${RAVODUDE_WARNINGS_AS_ERRORS}>:/WX>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")  # clang's precise model contracts
+    target_compile_options(ravodude_flags INTERFACE /clang:-ffp-contract=off)
+  endif()
+else()
   target_compile_options(ravodude_flags INTERFACE
     -ffp-contract=off -fno-fast-math
     $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wconversion -Wshadow>)
@@ -15,9 +24,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(RAVODUDE_WARNINGS_AS_ERRORS)
     target_compile_options(ravodude_flags INTERFACE -Werror)
   endif()
-elseif(MSVC)
-  target_compile_options(ravodude_flags INTERFACE /fp:precise /W4
-    $<$<BOOL:${RAVODUDE_WARNINGS_AS_ERRORS}>:/WX>)
 endif()
 
 # The Windows module and programs carry their C++ runtime and threads inside,

@@ -48,6 +48,29 @@
  * diagnostic writer): any number of threads may call at once, as long as no
  * two calls write the same results elements or istat concurrently.
  *
+ * Floating-point environment
+ * --------------------------
+ * The routines compute in the IEEE default environment whatever the calling
+ * thread has set: round to nearest even, no flush-to-zero, no
+ * denormals-are-zero, every exception masked. A host running with
+ * flush-to-zero, a directed rounding mode or unmasked traps gets the same
+ * bits as any other host, and no trap is taken inside a routine (a
+ * temperature of 0 divides by zero by the formulas' own rules).
+ * On return the thread's control settings are exactly as before the call:
+ * the control bits of MXCSR on x86-64 (the x87 control word is never
+ * touched), the whole of FPCR on aarch64. A call in the default environment
+ * only reads the register and compares; any other switches and restores.
+ * Exception flags: the flags the call's arithmetic raises are added to the
+ * thread's, as the same arithmetic in the host would add them; the host's
+ * own flags are never cleared. They include flags of intermediate steps
+ * that need not show in the results. Raised
+ * flags never trap after the call: on x86-64 an SSE exception is signalled
+ * only by the instruction that raises it, never by a flag found set when a
+ * trap is unmasked, and on aarch64 the flags live in FPSR apart from the trap
+ * enables.
+ * The diagnostic line is formatted inside the call, so its text does not
+ * depend on the environment either.
+ *
  * Diagnostic line
  * ---------------
  * SU55IF_PUGISOC called with ts <= 0 (not NaN) and 1 <= nc <= 3 writes one

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fp_rules.h"
+
 namespace ravodude::channel {
 
 // An open output channel: a descriptor or a handle, and whether a write to it

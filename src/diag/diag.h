@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fp_rules.h"
+
 namespace ravodude {
 
 inline constexpr std::size_t diag_line_length = 56;

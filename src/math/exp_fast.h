@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "exp_tables.h"
+#include "fp_rules.h"
 
 namespace ravodude::math::detail {
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "fp_rules.h"
+
 namespace ravodude {
 
 // Mean molar mass: sum of x(i) amw(i).
