@@ -106,6 +106,8 @@ int split_outputs() {
 #if defined(_WIN32)
   const int table = _dup(1);
   _dup2(2, 1);
+  // The module takes the handle, not descriptor 1. The C runtime's _dup2 may
+  // set it too; this does not rely on that.
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
 #else
   const int table = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
