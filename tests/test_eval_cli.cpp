@@ -121,6 +121,8 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
        "-t gives one temperature and cannot be combined with a sweep (--from, --to)"},
       {{"--module", "no-such-module.so"}, nullptr},
       {{"--module", PARTIAL_MODULE_PATH}, nullptr},
+      {{"--module"}, "--module needs a value"},
+      {{"--csv=abc"}, "--csv takes no value"},
       {{"--bogus"}, "there is no option --bogus (see --help)"},
       {{"300"}, "'300' is not an option; values follow their option, as in -t 300 (see --help)"},
   };
@@ -168,23 +170,30 @@ TEST(EvalTool, RecordsGoToStandardError) {
   EXPECT_EQ(sweep.err, record(1, minus_one) + record(2, minus_one) + record(1, zero) + record(2, zero));
 }
 
-// A table that cannot be written: one line and status 1, not a signal.
+// Output that cannot be written: one line and status 1, not a signal.
 TEST(EvalTool, FailedWriteSaysWhy) {
   const struct {
     Stdout kind;
-    const char* says;
-  } cases[] = {
-      {Stdout::full_device, "ravodude-eval: cannot write the table: No space left on device\n"},
-      {Stdout::pipe_without_reader, "ravodude-eval: cannot write the table: Broken pipe\n"},
-      {Stdout::closed, "ravodude-eval: cannot write the table: there is no standard output\n"},
+    const char* reason;
+  } outputs[] = {
+      {Stdout::full_device, "No space left on device"},
+      {Stdout::pipe_without_reader, "Broken pipe"},
+      {Stdout::closed, "there is no standard output"},
   };
-  for (const auto& c : cases) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{tool}, {tool, "--from", "1", "--to", "100000", "--points", "100000", "--csv"}}) {
-      const ChildResult r = run_child(args, c.kind);
-      EXPECT_TRUE(r.exited) << c.says << " signal " << r.status;
-      EXPECT_EQ(r.status, 1) << c.says;
-      EXPECT_EQ(r.err, c.says);
+  const struct {
+    std::vector<std::string> args;
+    const char* what;
+  } runs[] = {
+      {{tool}, "the table"},
+      {{tool, "--from", "1", "--to", "100000", "--points", "100000", "--csv"}, "the table"},
+      {{tool, "--version"}, "the version"},
+  };
+  for (const auto& o : outputs) {
+    for (const auto& r : runs) {
+      const ChildResult c = run_child(r.args, o.kind);
+      EXPECT_TRUE(c.exited) << o.reason << ": signal " << c.status;
+      EXPECT_EQ(c.status, 1) << o.reason;
+      EXPECT_EQ(c.err, std::string("ravodude-eval: cannot write ") + r.what + ": " + o.reason + "\n");
     }
   }
 }

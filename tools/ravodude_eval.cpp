@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -44,9 +45,9 @@ struct Failure {
   std::string message;
 };
 
-// The table could not be written: one line and status 1.
+// Output could not be written: one line and status 1.
 struct WriteFailure {
-  std::string reason;
+  std::string message;
 };
 
 // CLI11 reads doubles through long double, which can round twice; from_chars
@@ -119,8 +120,6 @@ int split_outputs() {
       close(null);
     }
   }
-  // A reader that has gone away is a failed write, reported like a full disk.
-  signal(SIGPIPE, SIG_IGN);
 #endif
   return table;
 }
@@ -128,7 +127,7 @@ int split_outputs() {
 // Buffered writes to a descriptor; a failed write throws WriteFailure.
 class Output {
  public:
-  explicit Output(int fd) : fd_(fd) {}
+  Output(int fd, std::string what) : fd_(fd), what_(std::move(what)) {}
 
   void put(std::string_view text) {
     buffer_ += text;
@@ -136,7 +135,7 @@ class Output {
   }
 
   void flush() {
-    if (fd_ < 0) throw WriteFailure{"there is no standard output"};
+    if (fd_ < 0) fail("there is no standard output");
     std::string_view rest = buffer_;
     while (!rest.empty()) {
 #if defined(_WIN32)
@@ -145,14 +144,20 @@ class Output {
       const ssize_t n = write(fd_, rest.data(), rest.size());
 #endif
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw WriteFailure{n < 0 ? std::strerror(errno) : "nothing was written"};
+      if (n < 0 && errno == EBADF) fail("there is no standard output");
+      if (n <= 0) fail(n < 0 ? std::strerror(errno) : "nothing was written");
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
     buffer_.clear();
   }
 
  private:
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw WriteFailure{"cannot write " + what_ + ": " + reason};
+  }
+
   int fd_;
+  std::string what_;
   std::string buffer_;
 };
 
@@ -274,12 +279,19 @@ std::string parse_error_message(const CLI::App& app, const CLI::ParseError& e) {
     if (!first.empty() && first[0] == '-') return "there is no option " + first + " (see --help)";
     return "'" + first + "' is not an option; values follow their option, as in -t " + first + " (see --help)";
   }
+  // The other errors name the option whose value is missing or unwanted.
   const std::string what = e.what();
+  const auto names = [&what](const std::string& name) {
+    for (auto at = what.find(name); at != std::string::npos; at = what.find(name, at + 1)) {
+      const std::size_t after = at + name.size();
+      if (after == what.size() || !(std::isalnum(static_cast<unsigned char>(what[after])) || what[after] == '-'))
+        return true;
+    }
+    return false;
+  };
   for (const CLI::Option* opt : app.get_options()) {
     const std::string name = opt->get_name();
-    if (what.rfind(name + ":", 0) == 0 || what.find(" " + name + ",") != std::string::npos ||
-        what.rfind(name + " ", 0) == 0)
-      return opt->get_type_size() == 0 ? name + " takes no value" : name + " needs a value";
+    if (names(name)) return opt->get_type_name().empty() ? name + " takes no value" : name + " needs a value";
   }
   return "cannot read the command line (see --help)";
 }
@@ -292,7 +304,7 @@ int run(const Options& o, const char* argv0) {
   const auto module = ravodude_tools::load(path, &error);
   if (!module) throw Failure{error};
 
-  Output out(split_outputs());
+  Output out(split_outputs(), "the table");
   RowWriter rows(x.size(), o.csv, out);
   for (std::uint32_t i = 0; i < ts.size(); ++i) rows.add(evaluate(*module, ts.at(i), x));
   rows.finish();
@@ -302,6 +314,10 @@ int run(const Options& o, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  // A reader that has gone away is a failed write, reported like a full disk.
+  signal(SIGPIPE, SIG_IGN);
+#endif
   CLI::App app{"Evaluates the properties of a mixture of up to three components through the ravodude "
                "module, at one temperature or over a sweep of temperatures.",
                program};
@@ -341,7 +357,7 @@ int main(int argc, char** argv) {
 
   try {
     if (o.version) {
-      Output out(1);
+      Output out(1, "the version");
       out.put(std::string(program) + " " + RAVODUDE_VERSION + "\n");
       out.flush();
       return 0;
@@ -351,7 +367,7 @@ int main(int argc, char** argv) {
     std::cerr << program << ": " << f.message << '\n';
     return 2;
   } catch (const WriteFailure& f) {
-    std::cerr << program << ": cannot write the table: " << f.reason << '\n';
+    std::cerr << program << ": " << f.message << '\n';
     return 1;
   }
 }
