@@ -318,20 +318,22 @@ int main(int argc, char** argv) {
   // A reader that has gone away is a failed write, reported like a full disk.
   signal(SIGPIPE, SIG_IGN);
 #endif
-  CLI::App app{"Evaluates the properties of a mixture of up to three components through the ravodude "
-               "module, at one temperature or over a sweep of temperatures.",
+  CLI::App app{"Evaluates the properties of a mixture of up to three components through the\n"
+               "ravodude module, at one temperature or over a sweep of temperatures.",
                program};
   app.get_formatter()->column_width(30);
   app.footer(
-      "A sweep runs from --from to --to by --step, or over --points evenly spaced temperatures, at most " +
-      std::to_string(max_points) +
-      ". Each temperature is the double nearest the exact decimal value of from + i * step. The end is included "
-      "when a step reaches it within a 10^-9 part of a step; the last temperature is then the end itself. "
-      "A negative step sweeps downwards.\n\n"
-      "Standard output holds only the table. At temperatures of 0 K or below the module writes diagnostic "
-      "records; ravodude-eval sends them to standard error.\n\n"
-      "Exit status: 0 on success, 1 when the table cannot be written, 2 for bad input or a module that cannot be "
-      "loaded.");
+      "A sweep runs from --from to --to by --step, or over --points evenly spaced\n"
+      "temperatures, at most " + std::to_string(max_points) + ". Each temperature is the double nearest the exact\n"
+      "decimal value of from + i * step (or from + i * (to - from) / (points - 1)).\n"
+      "The end is included when a step reaches it within a 10^-9 part of a step;\n"
+      "the last temperature is then the end itself. A negative step sweeps down.\n"
+      "\n"
+      "Standard output holds only the table. At temperatures of 0 K or below the\n"
+      "module writes diagnostic records; ravodude-eval sends them to standard error.\n"
+      "\n"
+      "Exit status: 0 on success, 1 when the output cannot be written, 2 for bad\n"
+      "input or a module that cannot be loaded.");
   Options o;
   app.add_option("-t,--temperature", o.temperature, "Temperature in kelvin (default 300)")->type_name("FLOAT");
   app.add_option("-x,--composition", o.composition, "One to three component values (default 0.2 0.3 0.5)")
