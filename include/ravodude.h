@@ -173,6 +173,28 @@ RAVODUDE_API void SU55IF_PUGVISC(const double *state, const int64_t *counts,
                                  const int64_t *pos, const int64_t *respos,
                                  int64_t *istat) RAVODUDE_NOEXCEPT;
 
+/*
+ * Pointer types for hosts that look the routines up by name at run time
+ * (dlsym, GetProcAddress) rather than link against the module:
+ *   ravodude_property_fn  SU55IF_PUAVMOLW, SU55IF_PUGENTHM, SU55IF_PUGHCAPMCV
+ *                         and SU55IF_PUGVISC (7 arguments)
+ *   ravodude_isotherm_fn  SU55IF_PUGISOC (11 arguments)
+ * ISO C has no conversion from the void * that dlsym returns to a function
+ * pointer: copy it into a variable of these types with memcpy (POSIX makes
+ * the two the same size). GetProcAddress returns a function pointer, which
+ * converts by a cast.
+ */
+typedef void (*ravodude_property_fn)(const double *state, const int64_t *counts,
+                                     double *results, const void *unused,
+                                     const int64_t *pos, const int64_t *respos,
+                                     int64_t *istat);
+typedef void (*ravodude_isotherm_fn)(const double *state, const int64_t *counts,
+                                     double *results, const void *unused,
+                                     const int64_t *pos, const int64_t *respos,
+                                     int64_t *istat, const void *unused8,
+                                     const void *unused9, const void *unused10,
+                                     const void *unused11);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ namespace ravodude_test {
 // shares), filled before the child starts. It stays full until the child has
 // written to its standard error, its sign that it is about to write, and a
 // moment more; then everything is read to the end.
-enum class Stdout { file, closed, full_device, pipe_without_reader, full_nonblocking_pipe };
+enum class Stdout { file, null_device, closed, full_device, pipe_without_reader, full_nonblocking_pipe };
 
 struct ChildResult {
   bool exited = false;
@@ -34,6 +35,7 @@ struct ChildResult {
   std::string out, err;
   std::size_t filler = 0;           // full_nonblocking_pipe: bytes that filled it
   bool running_while_full = false;  // and the child had not ended when it drained
+  long max_rss_kb = 0;              // the child's peak resident size
 };
 
 inline std::string slurp(const std::filesystem::path& p) {
@@ -95,6 +97,9 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
       break;
+    case Stdout::null_device:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      break;
     case Stdout::closed:
       posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
       break;
@@ -143,22 +148,24 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
 
   int wstatus = 0;
   bool reaped = false;
+  rusage usage{};
   if (out_kind == Stdout::full_nonblocking_pipe) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::error_code ec;
     while (!reaped && std::filesystem::file_size(err_path, ec) == 0 &&
            std::chrono::steady_clock::now() < give_up) {
-      reaped = waitpid(pid, &wstatus, WNOHANG) == pid;
+      reaped = wait4(pid, &wstatus, WNOHANG, &usage) == pid;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    reaped = reaped || waitpid(pid, &wstatus, WNOHANG) == pid;
+    reaped = reaped || wait4(pid, &wstatus, WNOHANG, &usage) == pid;
     result.running_while_full = !reaped;
     result.out = read_to_end(pipe_fds[0]);
     close(pipe_fds[0]);
   }
-  while (!reaped && waitpid(pid, &wstatus, 0) < 0) {
+  while (!reaped && wait4(pid, &wstatus, 0, &usage) < 0) {
   }
+  result.max_rss_kb = usage.ru_maxrss;
   result.exited = WIFEXITED(wstatus);
   result.status = result.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
   if (out_kind != Stdout::full_nonblocking_pipe) result.out = slurp(out_path);

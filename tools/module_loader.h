@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -18,8 +19,15 @@
 
 namespace ravodude_tools {
 
-using SevenArgs = decltype(&SU55IF_PUAVMOLW);
-using IsothermFn = decltype(&SU55IF_PUGISOC);
+using SevenArgs = ravodude_property_fn;
+using IsothermFn = ravodude_isotherm_fn;
+
+// The header's pointer types fit the routines it declares.
+static_assert(std::is_convertible_v<decltype(&SU55IF_PUAVMOLW), SevenArgs>);
+static_assert(std::is_convertible_v<decltype(&SU55IF_PUGENTHM), SevenArgs>);
+static_assert(std::is_convertible_v<decltype(&SU55IF_PUGHCAPMCV), SevenArgs>);
+static_assert(std::is_convertible_v<decltype(&SU55IF_PUGVISC), SevenArgs>);
+static_assert(std::is_convertible_v<decltype(&SU55IF_PUGISOC), IsothermFn>);
 
 struct Entries {
   SevenArgs PUAVMOLW = nullptr;

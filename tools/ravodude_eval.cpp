@@ -3,6 +3,10 @@
 // temperature or over a range of temperatures.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,59 +16,76 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 #include "module_loader.h"
+#include "sweep.h"
 
 namespace {
 
 constexpr const char* program = "ravodude-eval";
-constexpr std::size_t max_rows = 1'000'000;
+constexpr std::uint32_t max_points = 1'000'000;
+constexpr std::size_t max_components = 3;
+// Rows of a table whose columns are sized together.
+constexpr std::size_t table_block = 1000;
 
+// Bad input: one line and status 2.
 struct Failure {
+  std::string message;
+};
+
+// Output could not be written: one line and status 1.
+struct WriteFailure {
   std::string message;
 };
 
 // CLI11 reads doubles through long double, which can round twice; from_chars
 // gives the nearest double, so the module sees exactly what was typed.
-double parse_double(const std::string& text, const char* what) {
+double parse_double(const std::string& text, const std::string& what) {
   double value = 0;
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;
   const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec == std::errc::result_out_of_range) throw Failure{std::string(what) + " out of range: '" + text + "'"};
-  if (ec != std::errc() || end != last || first == last)
-    throw Failure{std::string(what) + " is not a number: '" + text + "'"};
+  if (ec == std::errc::result_out_of_range) throw Failure{what + " is out of the range of a double: '" + text + "'"};
+  if (ec != std::errc() || end != last || first == last) throw Failure{what + " is not a number: '" + text + "'"};
   return value;
 }
 
-struct Row {
-  double ts;
-  double molar_mass, heat_capacity, enthalpy, viscosity;
-  std::vector<double> loading;
-};
+// Temperature, molar mass, heat capacity, enthalpy, viscosity, then the
+// loading of each component.
+using Row = std::array<double, 5 + max_components>;
 
 // One state: temperature at position 1, component values from position 3,
 // as the exports expect; the isotherm's unused positions point at it too.
 Row evaluate(const ravodude_tools::Entries& m, double ts, const std::vector<double>& x) {
-  std::vector<double> state(2 + x.size() + 1, 0.0);
+  std::array<double, 2 + max_components> state{};
   state[0] = ts;
-  for (std::size_t i = 0; i < x.size(); ++i) state[2 + i] = x[i];
+  std::copy(x.begin(), x.end(), state.begin() + 2);
   const std::int64_t counts[3] = {static_cast<std::int64_t>(x.size()), 0, 0};
   const std::int64_t pos_t[5] = {1, 2, 3, 1, 1};
   const std::int64_t pos_x[1] = {3};
   const std::int64_t one = 1;
   std::int64_t istat = 0;
 
-  Row row{ts, 0, 0, 0, 0, std::vector<double>(x.size())};
-  m.PUAVMOLW(state.data(), counts, &row.molar_mass, nullptr, pos_x, &one, &istat);
-  m.PUGHCAPMCV(state.data(), counts, &row.heat_capacity, nullptr, pos_t, &one, &istat);
-  m.PUGENTHM(state.data(), counts, &row.enthalpy, nullptr, pos_t, &one, &istat);
-  m.PUGVISC(state.data(), counts, &row.viscosity, nullptr, pos_t, &one, &istat);
-  m.PUGISOC(state.data(), counts, row.loading.data(), nullptr, pos_t, &one, &istat, nullptr,
-            nullptr, nullptr, nullptr);
+  Row row{};
+  row[0] = ts;
+  m.PUAVMOLW(state.data(), counts, &row[1], nullptr, pos_x, &one, &istat);
+  m.PUGHCAPMCV(state.data(), counts, &row[2], nullptr, pos_t, &one, &istat);
+  m.PUGENTHM(state.data(), counts, &row[3], nullptr, pos_t, &one, &istat);
+  m.PUGVISC(state.data(), counts, &row[4], nullptr, pos_t, &one, &istat);
+  m.PUGISOC(state.data(), counts, &row[5], nullptr, pos_t, &one, &istat, nullptr, nullptr, nullptr, nullptr);
   return row;
 }
 
@@ -77,78 +98,163 @@ std::string shortest(double v) {
   return {buf, res.ptr};
 }
 
-void print(const std::vector<Row>& rows, std::size_t nc, bool csv) {
-  std::vector<std::string> header = {"temperature_K", "molar_mass", "heat_capacity", "enthalpy",
-                                     "viscosity"};
-  for (std::size_t i = 1; i <= nc; ++i) header.push_back("loading_" + std::to_string(i));
-
-  std::vector<std::vector<std::string>> cells;
-  for (const Row& r : rows) {
-    std::vector<std::string> line = {shortest(r.ts), shortest(r.molar_mass), shortest(r.heat_capacity),
-                                     shortest(r.enthalpy), shortest(r.viscosity)};
-    for (double q : r.loading) line.push_back(shortest(q));
-    cells.push_back(std::move(line));
-  }
-
-  std::string out;
-  if (csv) {
-    auto emit = [&out](const std::vector<std::string>& line) {
-      for (std::size_t i = 0; i < line.size(); ++i) out += (i ? "," : "") + line[i];
-      out += '\n';
-    };
-    emit(header);
-    for (const auto& line : cells) emit(line);
-  } else {
-    std::vector<std::size_t> width(header.size());
-    for (std::size_t i = 0; i < header.size(); ++i) {
-      width[i] = header[i].size();
-      for (const auto& line : cells) width[i] = std::max(width[i], line[i].size());
+// The module writes its diagnostic records to descriptor 1 (on Windows, to
+// the standard output handle), bound at its first record. The table keeps the
+// original standard output through a duplicate, and descriptor 1 becomes
+// standard error, so that standard output holds nothing but the table.
+// Returns the table's descriptor, -1 when there is no standard output.
+int split_outputs() {
+#if defined(_WIN32)
+  const int table = _dup(1);
+  _dup2(2, 1);
+  // The module takes the handle, not descriptor 1. The C runtime's _dup2 may
+  // set it too; this does not rely on that.
+  SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+#else
+  const int table = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    // No standard error: the records are lost, rather than land in the table.
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null > STDOUT_FILENO) {
+      dup2(null, STDOUT_FILENO);
+      close(null);
     }
-    auto emit = [&](const std::vector<std::string>& line) {
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        if (i) out += "  ";
-        out += std::string(width[i] - line[i].size(), ' ') + line[i];
-      }
-      out += '\n';
-    };
-    emit(header);
-    for (const auto& line : cells) emit(line);
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+#endif
+  return table;
 }
 
-std::vector<double> temperatures(const std::optional<std::string>& single,
-                                 const std::optional<std::string>& from_text,
-                                 const std::optional<std::string>& to_text,
-                                 const std::optional<std::string>& step_text,
-                                 const std::optional<std::size_t>& points) {
-  if (!from_text) return {single ? parse_double(*single, "temperature") : 300.0};
-  const double from = parse_double(*from_text, "--from");
-  const double to = parse_double(*to_text, "--to");
-  if (!std::isfinite(from) || !std::isfinite(to)) throw Failure{"the range must be finite"};
-  if (to < from) throw Failure{"reversed range: --to is below --from"};
-  if (to == from) throw Failure{"empty range: --to equals --from"};
+// Buffered writes to a descriptor; a failed write throws WriteFailure.
+class Output {
+ public:
+  Output(int fd, std::string what) : fd_(fd), what_(std::move(what)) {}
 
-  std::vector<double> ts;
-  if (points) {
-    if (*points < 2) throw Failure{"--points must be at least 2"};
-    if (*points > max_rows) throw Failure{"too many points (at most " + std::to_string(max_rows) + ")"};
-    const double width = to - from;
-    for (std::size_t k = 0; k + 1 < *points; ++k)
-      ts.push_back(from + width * static_cast<double>(k) / static_cast<double>(*points - 1));
-    ts.push_back(to);
-    return ts;
+  void put(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= 1 << 16) flush();
   }
-  const double step = parse_double(*step_text, "--step");
-  if (!(step > 0) || !std::isfinite(step)) throw Failure{"--step must be positive and finite"};
-  if ((to - from) / step >= static_cast<double>(max_rows))
-    throw Failure{"too many points (at most " + std::to_string(max_rows) + ")"};
-  for (std::size_t k = 0;; ++k) {
-    const double t = from + static_cast<double>(k) * step;
-    if (t > to) break;
-    ts.push_back(t);
+
+  void flush() {
+    if (fd_ < 0) fail("there is no standard output");
+    std::string_view rest = buffer_;
+    while (!rest.empty()) {
+#if defined(_WIN32)
+      const int n = _write(fd_, rest.data(), static_cast<unsigned>(std::min<std::size_t>(rest.size(), 1 << 20)));
+#else
+      const ssize_t n = write(fd_, rest.data(), rest.size());
+#endif
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EBADF) fail("there is no standard output");
+      if (n <= 0) fail(n < 0 ? std::strerror(errno) : "nothing was written");
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    buffer_.clear();
   }
-  return ts;
+
+ private:
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw WriteFailure{"cannot write " + what_ + ": " + reason};
+  }
+
+  int fd_;
+  std::string what_;
+  std::string buffer_;
+};
+
+// Writes rows as they come, as CSV or as a table of right-aligned columns.
+// A table's columns are as wide as the widest cell of the first block of
+// rows, and widen from the block that holds a wider one.
+class RowWriter {
+ public:
+  RowWriter(std::size_t nc, bool csv, Output& out) : csv_(csv), out_(out) {
+    header_ = {"temperature_K", "molar_mass", "heat_capacity", "enthalpy", "viscosity"};
+    for (std::size_t i = 1; i <= nc; ++i) header_.push_back("loading_" + std::to_string(i));
+    for (const std::string& h : header_) width_.push_back(h.size());
+  }
+
+  void add(const Row& row) {
+    std::vector<std::string> line;
+    for (std::size_t i = 0; i < header_.size(); ++i) line.push_back(shortest(row[i]));
+    pending_.push_back(std::move(line));
+    if (csv_ || pending_.size() == table_block) write_pending();
+  }
+
+  void finish() {
+    write_pending();
+    out_.flush();
+  }
+
+ private:
+  void write_pending() {
+    for (const auto& line : pending_)
+      for (std::size_t i = 0; i < line.size(); ++i) width_[i] = std::max(width_[i], line[i].size());
+    if (!header_written_) write_line(header_);
+    header_written_ = true;
+    for (const auto& line : pending_) write_line(line);
+    pending_.clear();
+  }
+
+  void write_line(const std::vector<std::string>& line) {
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (i) text += csv_ ? "," : "  ";
+      if (!csv_) text.append(width_[i] - line[i].size(), ' ');
+      text += line[i];
+    }
+    text += '\n';
+    out_.put(text);
+  }
+
+  bool csv_;
+  Output& out_;
+  std::vector<std::string> header_;
+  std::vector<std::size_t> width_;
+  std::vector<std::vector<std::string>> pending_;
+  bool header_written_ = false;
+};
+
+struct Options {
+  std::optional<std::string> temperature, from, to, step, points, module_path;
+  std::vector<std::string> composition = {"0.2", "0.3", "0.5"};
+  bool csv = false, version = false;
+};
+
+// The temperatures asked for: one, or a sweep.
+struct Temperatures {
+  double single = 300.0;
+  std::optional<ravodude_tools::Sweep> sweep;
+
+  std::uint32_t size() const { return sweep ? sweep->size() : 1; }
+  double at(std::uint32_t i) const { return sweep ? sweep->at(i) : single; }
+};
+
+Temperatures temperatures(const Options& o) {
+  if (o.from.has_value() != o.to.has_value())
+    throw Failure{o.from ? "a sweep needs --to as well as --from" : "--to needs --from"};
+  if ((o.step || o.points) && !o.from) throw Failure{std::string(o.step ? "--step" : "--points") + " needs --from and --to"};
+  Temperatures t;
+  if (!o.from) {
+    if (o.temperature) t.single = parse_double(*o.temperature, "the temperature");
+    return t;
+  }
+  if (o.temperature) throw Failure{"-t gives one temperature and cannot be combined with a sweep (--from, --to)"};
+  if (o.step && o.points) throw Failure{"--step and --points cannot be combined: give one of them"};
+  if (!o.step && !o.points) throw Failure{"a sweep needs --step or --points"};
+  try {
+    t.sweep = o.step ? ravodude_tools::Sweep::by_step(*o.from, *o.to, *o.step, max_points)
+                     : ravodude_tools::Sweep::by_points(*o.from, *o.to, *o.points, max_points);
+  } catch (const ravodude_tools::SweepError& e) {
+    throw Failure{e.message};
+  }
+  return t;
+}
+
+std::vector<double> components(const std::vector<std::string>& texts) {
+  if (texts.size() > max_components)
+    throw Failure{"--composition takes one to three component values, not " + std::to_string(texts.size())};
+  std::vector<double> x;
+  for (const std::string& v : texts) x.push_back(parse_double(v, "the component value"));
+  return x;
 }
 
 // The module beside this program, as in the build tree, or else where an
@@ -165,63 +271,105 @@ std::string default_module(const char* argv0) {
   return beside.string();
 }
 
+// CLI11's own messages, said in this tool's words.
+std::string parse_error_message(const CLI::App& app, const CLI::ParseError& e) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+    const std::vector<std::string> extra = app.remaining();
+    const std::string first = extra.empty() ? std::string() : extra.front();
+    if (!first.empty() && first[0] == '-') return "there is no option " + first + " (see --help)";
+    return "'" + first + "' is not an option; values follow their option, as in -t " + first + " (see --help)";
+  }
+  // The other errors name the option whose value is missing or unwanted.
+  const std::string what = e.what();
+  const auto names = [&what](const std::string& name) {
+    for (auto at = what.find(name); at != std::string::npos; at = what.find(name, at + 1)) {
+      const std::size_t after = at + name.size();
+      if (after == what.size() || !(std::isalnum(static_cast<unsigned char>(what[after])) || what[after] == '-'))
+        return true;
+    }
+    return false;
+  };
+  for (const CLI::Option* opt : app.get_options()) {
+    const std::string name = opt->get_name();
+    if (names(name)) return opt->get_type_name().empty() ? name + " takes no value" : name + " needs a value";
+  }
+  return "cannot read the command line (see --help)";
+}
+
+int run(const Options& o, const char* argv0) {
+  const Temperatures ts = temperatures(o);
+  const std::vector<double> x = components(o.composition);
+  const std::string path = o.module_path ? *o.module_path : default_module(argv0);
+  std::string error;
+  const auto module = ravodude_tools::load(path, &error);
+  if (!module) throw Failure{error};
+
+  Output out(split_outputs(), "the table");
+  RowWriter rows(x.size(), o.csv, out);
+  for (std::uint32_t i = 0; i < ts.size(); ++i) rows.add(evaluate(*module, ts.at(i), x));
+  rows.finish();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Evaluates the properties of a mixture of up to three components through the "
-               "ravodude module, at one temperature or over a range.",
+#if !defined(_WIN32)
+  // A reader that has gone away is a failed write, reported like a full disk.
+  signal(SIGPIPE, SIG_IGN);
+#endif
+  CLI::App app{"Evaluates the properties of a mixture of up to three components through the\n"
+               "ravodude module, at one temperature or over a sweep of temperatures.",
                program};
-  std::optional<std::string> temperature, from, to, step, module_path;
-  std::optional<std::size_t> points;
-  std::vector<std::string> composition = {"0.2", "0.3", "0.5"};
-  bool csv = false;
-
-  app.add_option("-t,--temperature", temperature, "Temperature in kelvin (default 300)");
-  app.add_option("-x,--composition", composition,
-                 "One to three component values (default 0.2 0.3 0.5)")
-      ->expected(1, 3);
-  auto* from_opt = app.add_option("--from", from, "Start of a temperature sweep, in kelvin");
-  auto* to_opt = app.add_option("--to", to, "End of the sweep (included), in kelvin");
-  auto* step_opt = app.add_option("--step", step, "Temperature step of the sweep");
-  auto* points_opt = app.add_option("--points", points, "Number of temperatures of the sweep (from and to included)");
-  app.add_flag("--csv", csv, "Write CSV instead of an aligned table");
-  app.add_option("--module", module_path, "Module to load (default: ravodude beside this program)");
-
-  from_opt->needs(to_opt);
-  to_opt->needs(from_opt);
-  step_opt->needs(from_opt)->excludes(points_opt);
-  points_opt->needs(from_opt);
-  from_opt->excludes("--temperature");
+  app.get_formatter()->column_width(30);
+  app.footer(
+      "A sweep runs from --from to --to by --step, or over --points evenly spaced\n"
+      "temperatures, at most " + std::to_string(max_points) + ". Each temperature is the double nearest the exact\n"
+      "decimal value of from + i * step (or from + i * (to - from) / (points - 1)).\n"
+      "The end is included when a step reaches it within a 10^-9 part of a step;\n"
+      "the last temperature is then the end itself. A negative step sweeps down.\n"
+      "\n"
+      "Standard output holds only the table. At temperatures of 0 K or below the\n"
+      "module writes diagnostic records; ravodude-eval sends them to standard error.\n"
+      "\n"
+      "Exit status: 0 on success, 1 when the output cannot be written, 2 for bad\n"
+      "input or a module that cannot be loaded.");
+  Options o;
+  app.add_option("-t,--temperature", o.temperature, "Temperature in kelvin (default 300)")->type_name("FLOAT");
+  app.add_option("-x,--composition", o.composition, "One to three component values (default 0.2 0.3 0.5)")
+      ->type_name("FLOAT")
+      ->expected(1, CLI::detail::expected_max_vector_size);
+  app.add_option("--from", o.from, "Start of a temperature sweep, in kelvin")->type_name("FLOAT");
+  app.add_option("--to", o.to, "End of the sweep, in kelvin")->type_name("FLOAT");
+  app.add_option("--step", o.step, "Temperature step of the sweep, in kelvin")->type_name("FLOAT");
+  app.add_option("--points", o.points, "Number of temperatures of the sweep, ends included")->type_name("INT");
+  app.add_flag("--csv", o.csv, "Write CSV instead of an aligned table");
+  app.add_option("--module", o.module_path, "Module to load (default: ravodude beside this program)")
+      ->type_name("PATH");
+  app.add_flag("--version", o.version, "Print the version and exit");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << program << ": " << e.what() << '\n';
+    std::cerr << program << ": " << parse_error_message(app, e) << '\n';
     return 2;
   }
 
   try {
-    if (from && !step && !points) throw Failure{"a sweep needs --step or --points"};
-    std::vector<double> x;
-    for (const std::string& v : composition) x.push_back(parse_double(v, "component value"));
-    const std::vector<double> ts = temperatures(temperature, from, to, step, points);
-
-    const std::string path = module_path ? *module_path : default_module(argv[0]);
-    std::string error;
-    const auto module = ravodude_tools::load(path, &error);
-    if (!module) throw Failure{error};
-
-    std::vector<Row> rows;
-    rows.reserve(ts.size());
-    for (double t : ts) rows.push_back(evaluate(*module, t, x));
-    print(rows, x.size(), csv);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (o.version) {
+      Output out(1, "the version");
+      out.put(std::string(program) + " " + RAVODUDE_VERSION + "\n");
+      out.flush();
+      return 0;
+    }
+    return run(o, argv[0]);
   } catch (const Failure& f) {
     std::cerr << program << ": " << f.message << '\n';
     return 2;
+  } catch (const WriteFailure& f) {
+    std::cerr << program << ": " << f.message << '\n';
+    return 1;
   }
 }

@@ -4,11 +4,18 @@
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "ravodude.h"
 
-typedef void (*property_fn)(const double *, const int64_t *, double *, const void *,
-                            const int64_t *, const int64_t *, int64_t *);
+/* The routine named, or NULL. The address is copied, since ISO C has no
+ * conversion from void * to a function pointer. */
+static ravodude_property_fn find(void *module, const char *name) {
+  void *address = dlsym(module, name);
+  ravodude_property_fn fn;
+  memcpy(&fn, &address, sizeof fn);
+  return fn;
+}
 
 int main(int argc, char **argv) {
   const char *path = argc > 1 ? argv[1] : "./ravodude.so";
@@ -17,9 +24,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "host: %s\n", dlerror());
     return 1;
   }
-  property_fn heat_capacity, viscosity;
-  *(void **)&heat_capacity = dlsym(module, "SU55IF_PUGHCAPMCV");
-  *(void **)&viscosity = dlsym(module, "SU55IF_PUGVISC");
+  const ravodude_property_fn heat_capacity = find(module, "SU55IF_PUGHCAPMCV");
+  const ravodude_property_fn viscosity = find(module, "SU55IF_PUGVISC");
   if (!heat_capacity || !viscosity) {
     fprintf(stderr, "host: %s lacks an entry point\n", path);
     return 1;

@@ -1,0 +1,26 @@
+#!/bin/sh
+# ravodude-eval.exe run under an emulator: the module's records go to
+# standard error while standard output holds only the table, and a table that
+# cannot be written gets one line and status 1. Stops at the first failure.
+# Usage: windows_eval_checks.sh EMULATOR RAVODUDE_EVAL_EXE
+set -u
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+WINEDEBUG=-all $1 "$2" -t -5 -x 1 2 >"$out/table" 2>"$out/records" ||
+  fail "records: status $?: $(cat "$out/records")"
+[ "$(wc -l <"$out/table")" -eq 2 ] || fail "the table is not two lines: $(cat "$out/table")"
+! grep -q icomp "$out/table" || fail "a record in the table: $(cat "$out/table")"
+printf ' icomp,ts=                     %d  -5.00000000000000     \r\n' 1 2 >"$out/want"
+cmp -s "$out/records" "$out/want" || fail "standard error is not the two records: $(od -c "$out/records" | head -12)"
+
+WINEDEBUG=-all $1 "$2" --from 1 --to 1000 --points 1000 --csv >/dev/full 2>"$out/error"
+status=$?
+[ "$status" -eq 1 ] || fail "full device: status $status, want 1"
+[ "$(tr -d '\r' <"$out/error")" = "ravodude-eval: cannot write the table: No space left on device" ] ||
+  fail "full device: $(cat "$out/error")"
+echo "windows ravodude-eval checks passed"
