@@ -1,0 +1,58 @@
+#!/bin/sh
+# Runs every proof script here against the constants of the sources they
+# prove: each *.g with Gappa, each *.sollya with Sollya, the constants taken
+# from the headers by constants.py. Fails when a proof fails, warns, or
+# proves nothing. A script that names a change to itself in a line
+#   # must fail with: OLD -> NEW     (// for Sollya)
+# must fail with OLD replaced by NEW: that shows its bound is not loose
+# enough to pass vacuously.
+#
+#   run_proofs.sh [DIRECTORY OF THE SOURCES]    default: the parent directory
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+src=${1:-$here/..}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+
+run() {  # kind, script file; prints the prover's output to $tmp/out
+  if [ "$1" = gappa ]; then
+    { python3 "$here/constants.py" gappa "$src" "$2" && cat "$2"; } >"$tmp/in.g"
+    gappa "$tmp/in.g" >"$tmp/out" 2>&1
+  else
+    { python3 "$here/constants.py" sollya "$src" && cat "$2"; } >"$tmp/in.sollya"
+    sollya "$tmp/in.sollya" >"$tmp/out" 2>&1 </dev/null && ! grep -q "^FAILED" "$tmp/out"
+  fi
+}
+
+passes() {  # kind, script: proved, cleanly
+  run "$1" "$2" || return 1
+  ! grep -qE "^(Warning|Error)" "$tmp/out" || return 1
+  [ "$1" = gappa ] || grep -q "^proved:" "$tmp/out"
+}
+
+for script in "$here"/*.g "$here"/*.sollya; do
+  [ -e "$script" ] || continue
+  name=$(basename "$script")
+  case $name in *.g) kind=gappa ;; *) kind=sollya ;; esac
+  start=$(date +%s)
+  if passes $kind "$script"; then
+    echo "proved  $name ($(($(date +%s) - start)) s)"
+    sed 's/^/    /' "$tmp/out" | grep -v "^    $" || true
+  else
+    echo "FAILED  $name"
+    sed 's/^/    /' "$tmp/out"
+    failed=1
+    continue
+  fi
+  grep -E "^(#|//) must fail with: " "$script" | sed -E 's@^(#|//) must fail with: @@' | while IFS= read -r change; do
+    old=${change%% -> *} new=${change#* -> }
+    sed "s@$old@$new@g" "$script" >"$tmp/tightened.$kind"
+    if passes $kind "$tmp/tightened.$kind"; then
+      echo "FAILED  $name still passes with $old -> $new"
+      exit 1
+    fi
+    echo "        and fails with $old -> $new, as it must"
+  done || failed=1
+done
+exit $failed
