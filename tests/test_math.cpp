@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -254,6 +255,45 @@ TEST(MathWorstCases, SettledByTheAccuratePath) {
                 misrounded, nearest_arg, std::log2(nearest));
     EXPECT_EQ(misrounded, 0) << name(f);
     EXPECT_GT(nearest, detail::accurate_error) << name(f);
+  }
+}
+
+// The smallest subnormal results, searched exhaustively: each midpoint
+// (2j + 1) 2^-1075 below 2^(bits - 1074), the double argument nearest its
+// logarithm (any other lies a whole spacing of arguments farther), and the
+// distance of that argument's exact result from the midpoint, relative.
+// finish settles every result farther than 2^-138 + 2^-1177 / midpoint
+// (proofs/README.md). bits is 15 here, results below 2^-1059; the
+// environment's RAVODUDE_SUBNORMAL_BITS widens the search.
+TEST(MathSubnormal, SmallestResultsFarFromMidpoints) {
+  int width = 15;
+  if (const char* env = std::getenv("RAVODUDE_SUBNORMAL_BITS")) width = std::atoi(env);
+  const std::int64_t count = std::int64_t{1} << width;
+  for (Fn f : {Fn::exp, Fn::pow10}) {
+    Mp mid, arg, v, d;
+    double nearest = std::numeric_limits<double>::infinity(), nearest_arg = 0.0;  // over the margin
+    int misrounded = 0, unsettled = 0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      mpfr_set_sj_2exp(mid.get(), 2 * j + 1, -1075, MPFR_RNDN);  // exact
+      (f == Fn::exp ? mpfr_log : mpfr_log10)(arg.get(), mid.get(), MPFR_RNDN);
+      const double x = mpfr_get_d(arg.get(), MPFR_RNDN);
+      exact(f, x, v);
+      mpfr_div(d.get(), v.get(), mid.get(), MPFR_RNDN);
+      mpfr_sub_ui(d.get(), d.get(), 1, MPFR_RNDN);
+      const double needed = 0x1p-138 + 0x1p-102 / static_cast<double>(2 * j + 1);
+      const double ratio = std::fabs(mpfr_get_d(d.get(), MPFR_RNDN)) / needed;
+      if (ratio < nearest) nearest = ratio, nearest_arg = x;
+      if (bits(library(f, x)) != bits(mpfr_get_d(v.get(), MPFR_RNDN))) ++misrounded;
+      int m;
+      bool settled = false;
+      detail::finish(f == Fn::exp ? detail::accurate_exp(x, &m) : detail::accurate_pow10(x, &m), m, &settled);
+      if (!settled) ++unsettled;
+    }
+    std::printf("%-6s %lld midpoints of subnormal results below 2^%d: nearest approach 2^%.1f times the margin, at %a\n",
+                name(f), static_cast<long long>(count), width - 1074, std::log2(nearest), nearest_arg);
+    EXPECT_GT(nearest, 1.0) << name(f);
+    EXPECT_EQ(misrounded, 0) << name(f);
+    EXPECT_EQ(unsettled, 0) << name(f);
   }
 }
 
