@@ -27,7 +27,9 @@ run() {  # kind, script file; prints the prover's output to $tmp/out
 
 passes() {  # kind, script: proved, cleanly
   run "$1" "$2" || return 1
-  ! grep -qE "^(Warning|Error)" "$tmp/out" || return 1
+  # Gappa notes two names for one value ("renaming identifier"); any other
+  # warning, such as a hint that is not an identity, fails the proof.
+  ! grep -E "^(Warning|Error)" "$tmp/out" | grep -qv "^Warning: renaming identifier" || return 1
   [ "$1" = gappa ] || grep -q "^proved:" "$tmp/out"
 }
 
@@ -38,7 +40,7 @@ for script in "$here"/*.g "$here"/*.sollya; do
   start=$(date +%s)
   if passes $kind "$script"; then
     echo "proved  $name ($(($(date +%s) - start)) s)"
-    sed 's/^/    /' "$tmp/out" | grep -v "^    $" || true
+    grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
   else
     echo "FAILED  $name"
     sed 's/^/    /' "$tmp/out"
