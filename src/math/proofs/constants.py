@@ -2,7 +2,7 @@
 """Prints the constants of the exp and 10^y sources as definitions for the
 proof scripts, so that the proofs always check the values the code uses.
 
-    constants.py sollya|gappa SRC_MATH_DIR [SCRIPT]
+    constants.py sollya|gappa SRC_MATH_DIR
 
 Scalars keep their names; array elements become name_i (name_i_j for two
 indices). For Sollya, whole arrays are also given as lists. Fails when a
@@ -66,17 +66,13 @@ def sollya_list(value):
 def main():
     kind, src = sys.argv[1], Path(sys.argv[2])
     found = constants(src)
-    # Gappa warns about equal constants under two names: give it only the
-    # names the script uses.
-    used = set(re.findall(r"\w+", Path(sys.argv[3]).read_text())) if len(sys.argv) > 3 else None
     for name, value in found.items():
         if kind == "gappa":
             # Gappa takes no lists; the 256-row tables are left to Sollya.
             if isinstance(value, list) and len(value) > 16:
                 continue
             for ident, lit in flat(name, value):
-                if used is None or ident in used:
-                    print(f"{ident} = {lit};")
+                print(f"{ident} = {lit};")
         else:
             if isinstance(value, list):
                 print(f"{name} = {sollya_list(value)};")

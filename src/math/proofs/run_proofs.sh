@@ -15,12 +15,18 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
 
+python3 "$here/constants.py" gappa "$src" >"$tmp/prelude.g"
+python3 "$here/constants.py" sollya "$src" >"$tmp/prelude.sollya"
+
 run() {  # kind, script file; prints the prover's output to $tmp/out
   if [ "$1" = gappa ]; then
-    { python3 "$here/constants.py" gappa "$src" "$2" && cat "$2"; } >"$tmp/in.g"
+    # Only the constants the script names: Gappa is slower with more.
+    grep -oE "[A-Za-z_][A-Za-z0-9_]*" "$2" | sort -u >"$tmp/names"
+    awk 'NR == FNR { used[$1] = 1; next } used[$1]' "$tmp/names" "$tmp/prelude.g" >"$tmp/in.g"
+    cat "$2" >>"$tmp/in.g"
     gappa "$tmp/in.g" >"$tmp/out" 2>&1
   else
-    { python3 "$here/constants.py" sollya "$src" && cat "$2"; } >"$tmp/in.sollya"
+    cat "$tmp/prelude.sollya" "$2" >"$tmp/in.sollya"
     sollya "$tmp/in.sollya" >"$tmp/out" 2>&1 </dev/null && ! grep -q "^FAILED" "$tmp/out"
   fi
 }
