@@ -28,7 +28,10 @@ def constants(src: Path) -> dict:
         text = (src / name).read_text()
         for m in re.finditer(r"inline constexpr double (\w+)((?:\[\w+\])*) = (.*?);", text, re.S):
             ident, dims, body = m.groups()
-            found[ident] = parse_array(body) if dims else re.fullmatch(HEX, body.strip()).group(0)
+            if dims:
+                found[ident] = parse_array(body)
+            elif re.fullmatch(HEX, body.strip()):
+                found[ident] = body.strip()
     # The ranges the fast path takes: within(x, low, high) in exp.h.
     ranges = re.findall(r"within\((\w), (" + HEX + r"|[0-9.]+), (" + HEX + r"|[0-9.]+)\)",
                         (src / "exp.h").read_text())
