@@ -253,6 +253,7 @@ TEST(MathWorstCases, SettledByTheAccuratePath) {
       if ((w.function == ravodude_test::WorstCase::exp) == (f == Fn::exp)) check(w.x);
     std::printf("%-6s %d published worst cases, %d misrounded; nearest a midpoint: %a, at 2^%.1f\n", name(f), count,
                 misrounded, nearest_arg, std::log2(nearest));
+    EXPECT_GT(count, 0) << name(f) << ": no worst cases in the data file";
     EXPECT_EQ(misrounded, 0) << name(f);
     EXPECT_GT(nearest, detail::accurate_error) << name(f);
   }

@@ -45,10 +45,10 @@ Triple renormalize(double a, double b, double c) {
 
 // Only the last three additions round, on parts below 2^-103 (|a.hi| +
 // |b.hi|) for normalized a and b: the error is an absolute one, below
-// 2^-150 (|a.hi| + |b.hi|). That is relative where the sum does not cancel,
-// as in the Horner steps; in the reductions, where it does, the absolute
-// bound is what counts (proofs/*_accurate_reduction.g prove those sums
-// directly). The result is normalized.
+// 2^-150 (|a.hi| + |b.hi|) (proofs/accurate_triple_ops.g). That is relative
+// where the sum does not cancel, as in the Horner steps; in the reductions,
+// where it does, the absolute bound is what counts (the reduction proofs
+// take those sums with their actual operands). The result is normalized.
 Triple td_add(Triple a, Triple b) {
   const Pair h = two_sum(a.hi, b.hi);
   const Pair m = two_sum(a.mid, b.mid);
@@ -59,7 +59,8 @@ Triple td_add(Triple a, Triple b) {
 }
 
 // Relative error below 2^-150 for normalized a and b: the parts dropped
-// are below 2^-159. The result is normalized.
+// are below 2^-159 (proofs/accurate_triple_ops.g). The result is
+// normalized.
 Triple td_mul(Triple a, Triple b) {
   const Pair p = two_prod(a.hi, b.hi);
   const Pair q = two_prod(a.hi, b.mid);
