@@ -1,5 +1,5 @@
 // Prints the bits of exp and 10^y over a fixed set of arguments covering the
-// whole domain and its hardest ranges; tools/check requires the same output
+// whole domain and its hardest ranges, and at the published hardest cases; tools/check requires the same output
 // from every build. The arguments come from raw integers, not from library
 // distributions, so that every platform makes the same ones.
 #include <cinttypes>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "math/exp.h"
+#include "worst_cases.h"
 
 namespace {
 
@@ -52,5 +53,6 @@ int main() {
   for (const auto& range : ranges)
     for (int i = 0; i < 20'000; ++i) print(between(range[0], range[1]));
   for (int n = -330; n <= 330; ++n) print(n);
+  for (const auto& w : ravodude_test::worst_cases) print(w.x);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "math/exp.h"
 #include "math/exp_internal.h"
 #include "math/exp_tables.h"
+#include "worst_cases.h"
 
 namespace {
 
@@ -176,10 +178,12 @@ TEST(MathBounds, FastEstimateWithinItsBound) {
   }
 }
 
-// Relative error of the accurate path's value against the exact one.
+// Relative error of the accurate path's value against the exact one; the
+// value must also be a normalized triple.
 double accurate_relative_error(Fn f, double x) {
   int m;
   const detail::Triple t = f == Fn::exp ? detail::accurate_exp(x, &m) : detail::accurate_pow10(x, &m);
+  EXPECT_TRUE(detail::normalized(t)) << name(f) << std::hexfloat << " " << x;  // as finish needs
   Mp v, sum;
   exact(f, x, v);
   mpfr_div_2si(v.get(), v.get(), m, MPFR_RNDN);
@@ -225,34 +229,9 @@ double distance_to_midpoint(Fn f, double x) {
   return nearest;
 }
 
-// Published hardest-to-round arguments: for exp, those of the exhaustive
-// searches of Lefèvre and Muller over binary64; for 10^x, arguments whose
-// results lie nearest a rounding boundary (both lists cover all rounding
-// modes; here only the nearest matters).
-constexpr double exp_worst_cases[] = {
-    -0x1.E8BDBFCD9144Ep3,  -0x1.71E0B869B5E79p2,  -0x1.02393D5976769p1,  -0x1.2A9CAD9998262p0,
-    -0x1.CC37EF7DE7501p0,  -0x1.22E24FA3D5CF9p-1, -0x1.DC2B5DF1F7D3Dp-1, -0x1.290EA09E36479p-3,
-    -0x1.A2FEFEFD580DFp-13, -0x1.ED318EFB627EAp-27, -0x1.4BD46601AE1EFp-31, -0x1.1000000000242p-42,
-    -0x1.2000000000288p-42, -0x1.8000000000012p-48, -0x1.0000000000001p-51, 0x1.FFFFFFFFFFFFFp-53,
-    0x1.FFFFFFFFFFFE0p-48,  0x1.7FFE7FFEE0024p-32,  0x1.80017FFEDFFDCp-32,  0x1.9E9CBBFD6080Bp-31,
-    0x1.D7A7D893609E5p-26,  0x1.BA07D73250DE7p-14,  0x1.D77FD13D27FFFp-11,  0x1.6A4D1AF9CC989p-8,
-    0x1.ACCFBE46B4EF0p-1,   0x1.ACA7AE8DA5A7Bp0,    0x1.D6336A88077AAp0,    0x2.85DC78FB8928Cp0,
-    0x1.76E7E5D7B6EACp3,    0x1.A8EAD058BC6B8p3,    0x1.1D5C2DAEBE367p4,    0x1.C44CE0D716A1Ap4,
-};
-constexpr double pow10_worst_cases[] = {
-    -0x1.21f6fc63d1e5p+8,  -0x1.e095699d01895p+7, -0x1.b5e974e4bcc37p+7, -0x1.77d933c1a88e1p+7,
-    -0x1.da5b10d8689fdp+6, -0x1.aac4ae5e3fa54p+5, -0x1.1b8269857f23p+5,  -0x1.a66820b6bbfbcp+4,
-    -0x1.0e841fe04c639p+4, -0x1.701d8d4d5f3efp+3, -0x1.7c988946c9573p+1, -0x1.e7cff3e41caadp+0,
-    -0x1.1416c72a588a6p-1, -0x1.c360cdde773f7p-3, -0x1.5cccb7c4ac953p-6, -0x1.b44e17164ce91p-7,
-    -0x1.99ca2c1ae2284p-9, -0x1.95334e650bbb9p-10, -0x1.a1b18d3a28957p-12, -0x1.69924ee4c9dbap-14,
-    -0x1.fdebe98f7bd2bp-19, -0x1.0892e5bab3afbp-29, 0x1.69554012f9a17p-51, 0x1.0fc218301ba95p-33,
-    0x1.f7a045885e2p-27,   0x1.ca3d76530c29bp-17,  0x1.33dcea095e035p-12,  0x1.78d2f9978e8bep-9,
-    0x1.4425c74e7eccdp-7,  0x1.9aa6fd4d21a47p-5,   0x1.1a45d0d5b0a79p-3,   0x1.d7d271ab4eeb4p-2,
-    0x1.8eab1f62d8e8dp-1,  0x1.154b3463f846p+0,    0x1.cc30b915ec8c4p+0,   0x1.ee9674267e65fp+1,
-    0x1.60266cc425d1p+2,   0x1.89063309f3004p+4,   0x1.2a59b82b6fc5ep+6,   0x1.9bc658ed53988p+6,
-    0x1.464c8348af94ap+7,  0x1.cde37694f4d1p+7,    0x1.2999c72e3120dp+8,
-};
-
+// The published hardest-to-round arguments (tests/data/exp_worst_cases.txt):
+// each settled by the accurate path, with its triple normalized, and rounded
+// correctly by it and by the library.
 TEST(MathWorstCases, SettledByTheAccuratePath) {
   for (Fn f : {Fn::exp, Fn::pow10}) {
     double nearest = 1.0, nearest_arg = 0.0;
@@ -264,20 +243,58 @@ TEST(MathWorstCases, SettledByTheAccuratePath) {
       bool settled = false;
       const double accurate = detail::finish(t, m, &settled);
       EXPECT_TRUE(settled) << name(f) << std::hexfloat << " " << x;
+      EXPECT_TRUE(detail::normalized(t)) << name(f) << std::hexfloat << " " << x;
       const double want = reference(f, x);
       if (bits(accurate) != bits(want) || bits(library(f, x)) != bits(want)) ++misrounded;
       const double d = distance_to_midpoint(f, x);
       if (d < nearest) nearest = d, nearest_arg = x;
     };
-    if (f == Fn::exp) {
-      for (double x : exp_worst_cases) check(x);
-    } else {
-      for (double x : pow10_worst_cases) check(x);
-    }
+    for (const auto& w : ravodude_test::worst_cases)
+      if ((w.function == ravodude_test::WorstCase::exp) == (f == Fn::exp)) check(w.x);
     std::printf("%-6s %d published worst cases, %d misrounded; nearest a midpoint: %a, at 2^%.1f\n", name(f), count,
                 misrounded, nearest_arg, std::log2(nearest));
+    EXPECT_GT(count, 0) << name(f) << ": no worst cases in the data file";
     EXPECT_EQ(misrounded, 0) << name(f);
     EXPECT_GT(nearest, detail::accurate_error) << name(f);
+  }
+}
+
+// The smallest subnormal results, searched exhaustively: each midpoint
+// (2j + 1) 2^-1075 below 2^(bits - 1074), the double argument nearest its
+// logarithm (any other lies a whole spacing of arguments farther), and the
+// distance of that argument's exact result from the midpoint, relative.
+// finish settles every result farther than 2^-138 + 2^-1177 / midpoint
+// (proofs/README.md). bits is 15 here, results below 2^-1059; the
+// environment's RAVODUDE_SUBNORMAL_BITS widens the search.
+TEST(MathSubnormal, SmallestResultsFarFromMidpoints) {
+  int width = 15;
+  if (const char* env = std::getenv("RAVODUDE_SUBNORMAL_BITS")) width = std::atoi(env);
+  const std::int64_t count = std::int64_t{1} << width;
+  for (Fn f : {Fn::exp, Fn::pow10}) {
+    Mp mid, arg, v, d;
+    double nearest = std::numeric_limits<double>::infinity(), nearest_arg = 0.0;  // over the margin
+    int misrounded = 0, unsettled = 0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      mpfr_set_sj_2exp(mid.get(), 2 * j + 1, -1075, MPFR_RNDN);  // exact
+      (f == Fn::exp ? mpfr_log : mpfr_log10)(arg.get(), mid.get(), MPFR_RNDN);
+      const double x = mpfr_get_d(arg.get(), MPFR_RNDN);
+      exact(f, x, v);
+      mpfr_div(d.get(), v.get(), mid.get(), MPFR_RNDN);
+      mpfr_sub_ui(d.get(), d.get(), 1, MPFR_RNDN);
+      const double needed = 0x1p-138 + 0x1p-102 / static_cast<double>(2 * j + 1);
+      const double ratio = std::fabs(mpfr_get_d(d.get(), MPFR_RNDN)) / needed;
+      if (ratio < nearest) nearest = ratio, nearest_arg = x;
+      if (bits(library(f, x)) != bits(mpfr_get_d(v.get(), MPFR_RNDN))) ++misrounded;
+      int m;
+      bool settled = false;
+      detail::finish(f == Fn::exp ? detail::accurate_exp(x, &m) : detail::accurate_pow10(x, &m), m, &settled);
+      if (!settled) ++unsettled;
+    }
+    std::printf("%-6s %lld midpoints of subnormal results below 2^%d: nearest approach 2^%.1f times the margin, at %a\n",
+                name(f), static_cast<long long>(count), width - 1074, std::log2(nearest), nearest_arg);
+    EXPECT_GT(nearest, 1.0) << name(f);
+    EXPECT_EQ(misrounded, 0) << name(f);
+    EXPECT_EQ(unsettled, 0) << name(f);
   }
 }
 

@@ -1,6 +1,12 @@
 #!/usr/bin/env python3
 """Writes src/math/exp_tables.h: the tables and constants of the library's
-exp and 10^y, computed in exact rational and 120-digit decimal arithmetic."""
+exp and 10^y, computed in exact rational and 120-digit decimal arithmetic.
+Before writing, checks in exact rational arithmetic the bounds that the
+header's comments and the proofs in src/math/proofs claim.
+
+    gen_exp_tables.py            writes the header
+    gen_exp_tables.py --check    fails unless the header is what it would write"""
+import sys
 from decimal import Decimal, getcontext
 from fractions import Fraction
 from math import factorial
@@ -56,7 +62,8 @@ inv_fact = [parts(Fraction(1, factorial(n)), [53, 53, 53]) for n in range(14)]
 
 # exp(r) - 1 - r to degree 5 on |r| <= R: the Taylor polynomial to degree 6
 # with r^6 replaced by its Chebyshev economization, r^6 ~ (48 R^2 r^4 - 18 R^4 r^2)/32
-# (the constant R^6/32 dropped), an error below 2^-70.6.
+# (the constant R^6/32 dropped), an error below 2^-70.5 with the rounded
+# coefficients (check_fast_claims).
 R = Fraction(1355, 10**6)  # > ln(2)/512
 c6 = Fraction(1, 720)
 fast_poly = [Fraction(1, 2) - c6 * 18 * R**4 / 32, Fraction(1, 6), Fraction(1, 24) + c6 * 48 * R**2 / 32,
@@ -96,7 +103,7 @@ lines = [
     f"inline constexpr double log2_10_n = {h(float(N / log10_2))};",
     "",
     "// exp(r) - 1 - r ~ r^2 (c2 + c3 r + c4 r^2 + c5 r^3) for |r| <= 0.001355,",
-    "// within 2^-70.6.",
+    "// within 2^-70.5.",
     "inline constexpr double fast_poly[4] = {" + ", ".join(h(float(c)) for c in fast_poly) + "};",
     "",
     "// ln(10) to 2^-159, and its leading double split in two 26- and 27-bit",
@@ -113,6 +120,94 @@ lines = [
     "}  // namespace ravodude::math::tables",
     "",
 ]
+
+
+# --- The claimed bounds, checked in exact rational arithmetic ---
+
+def sig_bits(v: float) -> int:
+    """Significant bits of the double v."""
+    m = Fraction(v)
+    if m == 0:
+        return 0
+    n, d = abs(m).numerator, abs(m).denominator
+    while n % 2 == 0:
+        n //= 2
+    return n.bit_length() if d & (d - 1) == 0 else 999
+
+
+def exp_bounds(z: Fraction, terms: int = 140):
+    """Rational lo <= exp(z) <= hi for 0 <= z <= 3: the Taylor sum and its
+    remainder, below twice the first term left out."""
+    assert 0 <= z <= 3
+    term, total = Fraction(1), Fraction(0)
+    for k in range(terms):
+        total += term
+        term = term * z / (k + 1)
+    return total, total + 2 * term
+
+
+def log_enclosure(c: int, approx: Fraction, width: Fraction):
+    """(a, b) with a < ln(c) < b, b - a = 2 width, shown by exp(a) < c < exp(b)."""
+    a, b = approx - width, approx + width
+    assert exp_bounds(a)[1] < c < exp_bounds(b)[0], f"ln({c}) enclosure"
+    return a, b
+
+
+def within(values, lo: Fraction, hi: Fraction, bound: Fraction) -> bool:
+    """Whether sum(values) lies within bound of every number in [lo, hi]."""
+    s = sum(Fraction(v) for v in values)
+    return s - bound <= lo and hi <= s + bound
+
+
+def check_accurate_claims():
+    """The accurate path's constants: the tails src/math/proofs assumes and
+    the accuracies the header states."""
+    w = Fraction(1, 10**115)
+    ln2_lo, ln2_hi = log_enclosure(2, ln2, w)
+    ln10_lo, ln10_hi = log_enclosure(10, ln10, w)
+    l2 = parts(ln2 / N, [34, 34, 34, 53])
+    d2 = parts(log10_2 / N, [34, 34, 34, 53])
+    assert all(sig_bits(v) <= 34 for v in l2[:3] + d2[:3]), "34-bit parts"
+    assert within(l2, ln2_lo / N, ln2_hi / N, Fraction(1, 2**168)), "ln(2)/256 to 2^-168"
+    assert within(d2, ln2_lo / ln10_hi / N, ln2_hi / ln10_lo / N, Fraction(1, 2**170)), "log10(2)/256 to 2^-170"
+    assert within(parts(ln10, [53, 53, 53]), ln10_lo, ln10_hi, Fraction(1, 2**159)), "ln(10) to 2^-159"
+    for n, row in enumerate(inv_fact):
+        assert within(row, Fraction(1, factorial(n)), Fraction(1, factorial(n)), Fraction(1, 2**159)), f"1/{n}!"
+    # 2^(j/256) within e of s: (s - e)^256 <= 2^j <= (s + e)^256.
+    e = Fraction(1, 2**159)
+    for j in range(N):
+        s = sum(Fraction(v) for v in parts(exact((Decimal(j) / N * Decimal(2).ln()).exp()), [53, 53, 53]))
+        assert (s - e) ** N <= 2**j <= (s + e) ** N, f"accurate[{j}] to 2^-159"
+
+
+def check_fast_claims():
+    """The fast path's table, reduction constants and polynomial."""
+    e = Fraction(1, 2**79)
+    for j in range(N):
+        head, rest = parts(exact((Decimal(j) / N * Decimal(2).ln()).exp()), [26, 53])
+        assert sig_bits(head) <= 26, f"fast[{j}] head of 26 bits"
+        s = Fraction(head) + Fraction(rest)
+        assert (s - e) ** N <= 2**j <= (s + e) ** N, f"fast[{j}] to 2^-79"
+    assert all(sig_bits(parts(c / N, [35, 53])[0]) <= 35 for c in (ln2, log10_2)), "35-bit parts"
+    assert sum(Fraction(v) for v in parts(Fraction(float(ln10)), [26, 53])) == Fraction(float(ln10)), "ln10 split"
+    assert [sig_bits(v) for v in parts(Fraction(float(ln10)), [26, 53])] <= [26, 27], "ln10 split widths"
+    # |exp(r) - 1 - r - P(r)| for |r| <= R, P with the rounded coefficients:
+    # the economization drops c6 R^6 (T6(r/R) + 1)/32, in [0, c6 R^6/16]; the
+    # rounding of each coefficient; the Taylor terms from r^7, below
+    # R^7/7! / (1 - R).
+    rounded = sum(abs(Fraction(float(c)) - c) * R ** (k + 2) for k, c in enumerate(fast_poly))
+    error = c6 * R**6 / 16 + rounded + R**7 / factorial(7) / (1 - R)
+    assert error**2 <= Fraction(1, 2**141), "fast polynomial within 2^-70.5"
+
+
+check_accurate_claims()
+check_fast_claims()
+text = "\n".join(lines)
 out = Path(__file__).resolve().parent.parent / "src" / "math" / "exp_tables.h"
-out.write_text("\n".join(lines))
-print(f"wrote {out.name}")
+if sys.argv[1:] == ["--check"]:
+    if out.read_text() != text:
+        sys.exit(f"{out.name} differs from what tools/gen_exp_tables.py writes: run it and the proofs again")
+    print(f"{out.name} is what tools/gen_exp_tables.py writes; its claimed bounds hold")
+else:
+    out.write_text(text)
+    print(f"wrote {out.name}")

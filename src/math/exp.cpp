@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -42,15 +43,24 @@ Triple renormalize(double a, double b, double c) {
   return {t.hi, u.hi, u.lo};
 }
 
-// Relative error below 2^-150 when nothing cancels, as in the uses below.
+// Only the last three additions round, on parts below 2^-103 (|a.hi| +
+// |b.hi|) for normalized a and b: the error is an absolute one, below
+// 2^-150 (|a.hi| + |b.hi|) (proofs/accurate_triple_ops.g). That is relative
+// where the sum does not cancel, as in the Horner steps; in the reductions,
+// where it does, the absolute bound is what counts (the reduction proofs
+// take those sums with their actual operands). The result is normalized.
 Triple td_add(Triple a, Triple b) {
   const Pair h = two_sum(a.hi, b.hi);
   const Pair m = two_sum(a.mid, b.mid);
   const Pair c = two_sum(h.lo, m.hi);
-  return renormalize(h.hi, c.hi, (a.lo + b.lo) + (m.lo + c.lo));
+  const Triple sum = renormalize(h.hi, c.hi, (a.lo + b.lo) + (m.lo + c.lo));
+  assert(normalized(sum));
+  return sum;
 }
 
-// Relative error below 2^-150: the parts dropped are below 2^-159.
+// Relative error below 2^-150 for normalized a and b: the parts dropped
+// are below 2^-159 (proofs/accurate_triple_ops.g). The result is
+// normalized.
 Triple td_mul(Triple a, Triple b) {
   const Pair p = two_prod(a.hi, b.hi);
   const Pair q = two_prod(a.hi, b.mid);
@@ -58,7 +68,9 @@ Triple td_mul(Triple a, Triple b) {
   const Pair s = two_sum(q.hi, r.hi);
   const Pair t = two_sum(p.lo, s.hi);
   const double lo = ((a.hi * b.lo + a.mid * b.mid + a.lo * b.hi) + (q.lo + r.lo)) + (s.lo + t.lo);
-  return renormalize(p.hi, t.hi, lo);
+  const Triple product = renormalize(p.hi, t.hi, lo);
+  assert(normalized(product));
+  return product;
 }
 
 Triple triple(const double (&t)[3]) { return {t[0], t[1], t[2]}; }
@@ -111,7 +123,9 @@ Triple exp_triple(const Triple& r, std::int64_t j) {
 // accurate_error; *settled tells whether both ends of that interval round
 // alike. Below 2^-1022 the result is a multiple of 2^-1074: rounding
 // 1 + v 2^(m+1022) to a double rounds v 2^(m+1022) to a multiple of 2^-52,
-// with the same ties.
+// with the same ties. The interval then also takes in the one rounding of
+// that sum, below 2^-156 absolute: for the smallest results it is larger
+// than accurate_error (proofs/README.md).
 double finish(const Triple& v, int m, bool* settled) noexcept {
   double err = 0x1p-139 * v.hi;  // accurate_error, with room to spare
   Triple w = v;
@@ -122,7 +136,10 @@ double finish(const Triple& v, int m, bool* settled) noexcept {
     err *= s;
     // Just below 1, both grids round to 1 alike.
     subnormal = w.hi + w.mid < 1.0;
-    if (subnormal) w = td_add({1.0, 0.0, 0.0}, w);
+    if (subnormal) {
+      w = td_add({1.0, 0.0, 0.0}, w);
+      err += 0x1p-155;
+    }
     m = -1022;
   }
   const double up = round_sum(w, err);
@@ -131,17 +148,21 @@ double finish(const Triple& v, int m, bool* settled) noexcept {
 }
 
 // The accurate path: the reduction to 2^-146, the polynomial and table to
-// 2^-145, in all below 2^-144 relative; accurate_error is 2^-140.
+// 2^-145, in all below 2^-144 relative; accurate_error is 2^-140. The
+// scripts in proofs/ prove these bounds for the constants in exp_tables.h,
+// and proofs/README.md the steps they do not cover.
 //
-// That settles every argument. The exhaustive searches for the worst cases of
-// exp (Lefevre and Muller) and of 10^x over binary64 publish the arguments
-// whose exact results lie nearest a rounding boundary; measured against MPFR
-// in the tests, the nearest a midpoint between two doubles lie 2^-110.6 away
-// relative to the result (exp, x = 0x1.9e9cbbfd6080bp-31) and 2^-109.7
-// (10^y, y = 0x1.ca3d76530c29bp-17), 2^29 times farther than accurate_error.
-// Below those searches' range, for |x| < 2^-54 (|y| < 2^-56), the result is 1,
-// which exp and pow10 give inline. An exact tie happens only for 10^23 = 5^23 2^23,
-// 5^23 having 54 bits: pow10 answers it before.
+// That settles every argument the published searches cover. Those for the
+// worst cases of exp and of 10^x over binary64 publish the arguments whose
+// exact results lie nearest a rounding boundary
+// (tests/data/exp_worst_cases.txt, with their sources); measured against
+// MPFR in the tests, the nearest a midpoint between two doubles lie
+// 2^-110.6 away relative to the result (exp, x = 0x1.9e9cbbfd6080bp-31) and
+// 2^-109.7 (10^y, y = 0x1.ca3d76530c29bp-17), 2^29 times farther than
+// accurate_error. Below those searches' range, for |x| < 2^-54 (|y| <
+// 2^-56), the result is 1, which exp and pow10 give inline. An exact tie
+// happens only for 10^23 = 5^23 2^23, 5^23 having 54 bits: pow10 answers it
+// before. For subnormal results see proofs/README.md.
 Triple accurate_exp(double x, int* m) noexcept {
   const double kd = round_to_integer(x * inv_ln2_n);
   const double a = x - kd * ln2_n[0];
@@ -169,7 +190,9 @@ double exp_rest(double x) noexcept {
   int m;
   const Triple v = accurate_exp(x, &m);
   bool settled;
-  return finish(v, m, &settled);
+  const double result = finish(v, m, &settled);
+  assert(settled);  // the error bound and the worst cases promise it
+  return result;
 }
 
 double pow10_rest(double y) noexcept {
@@ -181,7 +204,9 @@ double pow10_rest(double y) noexcept {
   int m;
   const Triple v = accurate_pow10(y, &m);
   bool settled;
-  return finish(v, m, &settled);
+  const double result = finish(v, m, &settled);
+  assert(settled);
+  return result;
 }
 
 }  // namespace ravodude::math::detail

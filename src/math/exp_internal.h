@@ -8,20 +8,25 @@
 
 namespace ravodude::math::detail {
 
-// hi + mid + lo, each part below half an ulp of the one before it.
+// hi + mid + lo, each part at most half an ulp of the one before it.
 struct Triple {
   double hi, mid, lo;
 };
 
-// exp(x) or 10^y as a triple times 2^*m, with a relative error below
-// accurate_error; valid for |x| < 746 and |y| < 324.
+// Whether t is normalized as above: adding a part to the one before it
+// leaves that one unchanged. round_sum, inside finish, relies on it.
+inline bool normalized(const Triple& t) { return t.hi + t.mid == t.hi && t.mid + t.lo == t.mid; }
+
+// exp(x) or 10^y as a normalized triple times 2^*m, with a relative error
+// below accurate_error (proved in proofs/); valid for |x| < 746 and
+// |y| < 324.
 Triple accurate_exp(double x, int* m) noexcept;
 Triple accurate_pow10(double y, int* m) noexcept;
 inline constexpr double accurate_error = 0x1p-140;
 
 // The double nearest v 2^m for an accurate value v; *settled is false when
 // v's error interval holds a midpoint between two doubles, and the result
-// then the nearer end's.
+// is then the rounding of the interval's upper end.
 double finish(const Triple& v, int m, bool* settled) noexcept;
 
 }  // namespace ravodude::math::detail

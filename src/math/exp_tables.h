@@ -537,7 +537,7 @@ inline constexpr double inv_ln2_n = 0x1.71547652b82fep+8;
 inline constexpr double log2_10_n = 0x1.a934f0979a371p+9;
 
 // exp(r) - 1 - r ~ r^2 (c2 + c3 r + c4 r^2 + c5 r^3) for |r| <= 0.001355,
-// within 2^-70.6.
+// within 2^-70.5.
 inline constexpr double fast_poly[4] = {0x1.fffffffffffd1p-2, 0x1.5555555555555p-3, 0x1.555557630b63ap-5, 0x1.1111111111111p-7};
 
 // ln(10) to 2^-159, and its leading double split in two 26- and 27-bit

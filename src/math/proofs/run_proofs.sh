@@ -1,0 +1,66 @@
+#!/bin/sh
+# Runs every proof script here against the constants of the sources they
+# prove: each *.g with Gappa, each *.sollya with Sollya, the constants taken
+# from the headers by constants.py. Fails when a proof fails, warns, or
+# proves nothing. A script that names a change to itself in a line
+#   # must fail with: OLD -> NEW     (// for Sollya)
+# must fail with OLD replaced by NEW: that shows its bound is not loose
+# enough to pass vacuously.
+#
+#   run_proofs.sh [DIRECTORY OF THE SOURCES]    default: the parent directory
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+src=${1:-$here/..}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+
+python3 "$here/constants.py" gappa "$src" >"$tmp/prelude.g"
+python3 "$here/constants.py" sollya "$src" >"$tmp/prelude.sollya"
+
+run() {  # kind, script file; prints the prover's output to $tmp/out
+  if [ "$1" = gappa ]; then
+    # Only the constants the script names: Gappa is slower with more.
+    grep -oE "[A-Za-z_][A-Za-z0-9_]*" "$2" | sort -u >"$tmp/names"
+    awk 'NR == FNR { used[$1] = 1; next } used[$1]' "$tmp/names" "$tmp/prelude.g" >"$tmp/in.g"
+    cat "$2" >>"$tmp/in.g"
+    gappa "$tmp/in.g" >"$tmp/out" 2>&1
+  else
+    cat "$tmp/prelude.sollya" "$2" >"$tmp/in.sollya"
+    sollya "$tmp/in.sollya" >"$tmp/out" 2>&1 </dev/null && ! grep -q "^FAILED" "$tmp/out"
+  fi
+}
+
+passes() {  # kind, script: proved, cleanly
+  run "$1" "$2" || return 1
+  # Gappa notes two names for one value ("renaming identifier"); any other
+  # warning, such as a hint that is not an identity, fails the proof.
+  ! grep -E "^(Warning|Error)" "$tmp/out" | grep -qv "^Warning: renaming identifier" || return 1
+  [ "$1" = gappa ] || grep -q "^proved:" "$tmp/out"
+}
+
+for script in "$here"/*.g "$here"/*.sollya; do
+  [ -e "$script" ] || continue
+  name=$(basename "$script")
+  case $name in *.g) kind=gappa ;; *) kind=sollya ;; esac
+  start=$(date +%s)
+  if passes $kind "$script"; then
+    echo "proved  $name ($(($(date +%s) - start)) s)"
+    grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
+  else
+    echo "FAILED  $name"
+    sed 's/^/    /' "$tmp/out"
+    failed=1
+    continue
+  fi
+  grep -E "^(#|//) must fail with: " "$script" | sed -E 's@^(#|//) must fail with: @@' | while IFS= read -r change; do
+    old=${change%% -> *} new=${change#* -> }
+    sed "s@$old@$new@g" "$script" >"$tmp/tightened.$kind"
+    if passes $kind "$tmp/tightened.$kind"; then
+      echo "FAILED  $name still passes with $old -> $new"
+      exit 1
+    fi
+    echo "        and fails with $old -> $new, as it must"
+  done || failed=1
+done
+exit $failed
