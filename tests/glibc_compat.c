@@ -160,8 +160,16 @@ static void* check_dl(const char* module) {
   return entry;
 }
 
-/* The same answer as this glibc's own _dl_find_object, for addresses in the
-   program, the module and the C library, and none for one on the stack. */
+/* The frame tables this glibc's own _dl_find_object finds, for addresses in
+   the program, the module and the C library, and none for one on the stack.
+   The range is the whole object's; under user-mode QEMU glibc gives the
+   program's range from a later segment, so only that both ranges hold the
+   address and end at the same place is required of it. */
+static int holds(const struct dl_find_object* o, const void* address) {
+  return (const char*)o->dlfo_map_start <= (const char*)address &&
+         (const char*)address < (const char*)o->dlfo_map_end;
+}
+
 static void check_find_object(void* in_module) {
   int on_stack = 0;
   void* addresses[] = {&failures, in_module, dlsym(RTLD_DEFAULT, "write"), &on_stack};
@@ -170,10 +178,16 @@ static void check_find_object(void* in_module) {
     const int w = _dl_find_object(addresses[i], &wrapped);
     const int r = __real__dl_find_object(addresses[i], &real);
     CHECK(w == r);
-    CHECK(w != 0 || (wrapped.dlfo_map_start == real.dlfo_map_start &&
-                     wrapped.dlfo_map_end == real.dlfo_map_end &&
-                     wrapped.dlfo_eh_frame == real.dlfo_eh_frame));
     CHECK((i == 3) == (w != 0));
+    if (w == 0 && r == 0 &&
+        !(wrapped.dlfo_eh_frame == real.dlfo_eh_frame && wrapped.dlfo_eh_frame != NULL &&
+          wrapped.dlfo_map_end == real.dlfo_map_end && holds(&wrapped, addresses[i]) &&
+          holds(&real, addresses[i]))) {
+      fprintf(stderr, "address %zu: [%p, %p) frames %p; glibc: [%p, %p) frames %p\n", i,
+              wrapped.dlfo_map_start, wrapped.dlfo_map_end, wrapped.dlfo_eh_frame,
+              real.dlfo_map_start, real.dlfo_map_end, real.dlfo_eh_frame);
+      ++failures;
+    }
   }
 }
 

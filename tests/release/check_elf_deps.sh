@@ -68,7 +68,10 @@ for file in "$@"; do
   fi
   highest=$(needed_versions "$file" | highest_of)
   [ -n "$highest" ] || { echo "  FAIL: needs no GLIBC version: not a dynamically linked glibc binary"; status=1; continue; }
-  echo "  highest: GLIBC_$highest ($(imports "$file" | awk -v v="GLIBC_$highest" '$2 == v {print $1}' | sort | tr '\n' ' ' | sed 's/ $//'))"
+  at_highest=$(imports "$file" | awk -v v="GLIBC_$highest" '$2 == v {print $1}' | sort)
+  count=$(echo "$at_highest" | wc -l)
+  [ "$count" -le 6 ] || at_highest="$(echo "$at_highest" | head -n 5) and $((count - 5)) more"
+  echo "  highest: GLIBC_$highest ($(echo $at_highest))"
   if [ "$(printf '%s\n%s\n' "$highest" "$limit" | sort -V | tail -n 1)" != "$limit" ]; then
     # The limit sorts first among its equals; what follows it is above.
     above=$({ echo "$limit ="; imports "$file" | awk '$2 ~ /^GLIBC_/ {print substr($2, 7), $1}'; } |
