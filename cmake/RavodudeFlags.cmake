@@ -19,8 +19,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   # __FILE__), so that two checkouts at different places build the same
   # bytes. The build tree, often inside the source tree, comes last: the
   # last matching map wins.
-  target_compile_options(ravodude_flags INTERFACE
-    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+  # The link takes them too: link-time optimisation compiles there.
+  set(prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+  target_compile_options(ravodude_flags INTERFACE ${prefix_maps})
+  target_link_options(ravodude_flags INTERFACE ${prefix_maps})
 elseif(MSVC)
   target_compile_options(ravodude_flags INTERFACE /fp:precise /W4
     $<$<BOOL:${RAVODUDE_WARNINGS_AS_ERRORS}>:/WX>)
