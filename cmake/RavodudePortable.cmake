@@ -36,7 +36,9 @@ function(ravodude_link_portably target)
   # them come after any archive of ours on the command line. Those no one
   # calls are dropped with their sections.
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:ravodude_glibc>)
-  foreach(library IN LISTS ARGN)
-    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed -l:${library} -Wl,--pop-state)
-  endforeach()
+  set(libraries ${ARGN})
+  if(libraries)
+    list(TRANSFORM libraries PREPEND "-l:")
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed ${libraries} -Wl,--pop-state)
+  endif()
 endfunction()

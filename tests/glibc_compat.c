@@ -48,21 +48,23 @@ static int same_file(const struct stat* a, const struct stat* b) {
          a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec;
 }
 
-/* stat and lstat on one path: the same result, errno included. */
-static void check_paths(const char* path) {
+typedef int (*path_stat)(const char* path, struct stat* st);
+
+/* A wrapper and glibc's own function on one path: the same result, errno
+   included. */
+static void compare_on_path(const char* path, path_stat wrapped_fn, path_stat real_fn) {
   struct stat wrapped, real;
   errno = 0;
-  const int w = stat(path, &wrapped);
+  const int w = wrapped_fn(path, &wrapped);
   const int we = errno;
   errno = 0;
-  const int r = __real_stat(path, &real);
+  const int r = real_fn(path, &real);
   CHECK(w == r && we == errno && (w != 0 || same_file(&wrapped, &real)));
-  errno = 0;
-  const int lw = lstat(path, &wrapped);
-  const int lwe = errno;
-  errno = 0;
-  const int lr = __real_lstat(path, &real);
-  CHECK(lw == lr && lwe == errno && (lw != 0 || same_file(&wrapped, &real)));
+}
+
+static void check_paths(const char* path) {
+  compare_on_path(path, stat, __real_stat);
+  compare_on_path(path, lstat, __real_lstat);
 }
 
 static void check_descriptor(int fd) {
