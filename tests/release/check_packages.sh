@@ -172,6 +172,15 @@ grep -q '^temperature_K ' "$scratch/linux-table" || die "the Linux table has no 
 cmp -s "$scratch/linux-table" "$scratch/windows-table" ||
   die "the tables differ: $(diff "$scratch/linux-table" "$scratch/windows-table")"
 
+step "the DLL and the EXE carry no link time"
+for pe in "$zip_dir/ravodude.dll" "$zip_dir/ravodude-eval.exe"; do
+  stamp=$(x86_64-w64-mingw32-objdump -p "$pe" | awk '/^Time\/Date/ && !seen {print; seen = 1}')
+  case $stamp in
+    *" 1970") ;;
+    *) die "$pe: link time $stamp" ;;
+  esac
+done
+
 step "the DLL's version resource"
 x86_64-w64-mingw32-gcc -O2 "$here/version_info.c" -lversion -o "$scratch/version_info.exe"
 wine "$scratch/version_info.exe" "$zip_dir/ravodude.dll" | tr -d '\r' >"$scratch/version"
