@@ -17,9 +17,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   endif()
   # No path of the source or build tree in any binary (debug information,
   # __FILE__), so that two checkouts at different places build the same
-  # bytes. The build tree, often inside the source tree, comes last: the
+  # bytes; the link takes the maps too, as link-time optimisation compiles
+  # there. The build tree, often inside the source tree, comes last: the
   # last matching map wins.
-  # The link takes them too: link-time optimisation compiles there.
   set(prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
   target_compile_options(ravodude_flags INTERFACE ${prefix_maps})
   target_link_options(ravodude_flags INTERFACE ${prefix_maps})
