@@ -24,12 +24,21 @@ else()
   if(RAVODUDE_WARNINGS_AS_ERRORS)
     target_compile_options(ravodude_flags INTERFACE -Werror)
   endif()
+  # No path of the source or build tree in any binary (debug information,
+  # __FILE__), so that two checkouts at different places build the same
+  # bytes; the link takes the maps too, as link-time optimisation compiles
+  # there. The build tree, often inside the source tree, comes last: the
+  # last matching map wins.
+  set(prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+  target_compile_options(ravodude_flags INTERFACE ${prefix_maps})
+  target_link_options(ravodude_flags INTERFACE ${prefix_maps})
 endif()
 
 # The Windows module and programs carry their C++ runtime and threads inside,
 # so that they need no DLL beside them but the system's.
+# No link time in their headers either, for the same bytes from every build.
 if(MINGW)
-  target_link_options(ravodude_flags INTERFACE -static)
+  target_link_options(ravodude_flags INTERFACE -static -Wl,--no-insert-timestamp)
 endif()
 
 # RAVODUDE_SANITIZE: empty, "address,undefined" or "thread".

@@ -1,32 +1,25 @@
-# Release packages, made by cpack in a configured build tree (tools/release):
-# on Linux a tarball and a Debian package of what cmake --install installs; on
-# Windows a flat ZIP with the DLL, both import libraries, the headers and
-# ravodude-eval.exe.
+# What the release packages hold beyond cmake --install's files, as install
+# components that tools/release stages and packs:
+#   windows_zip  Windows: the DLL, both import libraries, the export list, the
+#                headers, ravodude-eval.exe, the user README and the LICENSE,
+#                laid out flat
+#   tarball      Linux tarball: the user README and the LICENSE at the top
+#   deb          Debian package: the user README, the copyright file, the
+#                changelog and the lintian overrides under /usr/share
+# On Linux the manual page of ravodude-eval goes with the files every
+# install gets, and the Debian package's control file is made for
+# tools/release to complete.
 if(NOT TARGET ravodude-eval)
-  message(FATAL_ERROR "The release packages hold ravodude-eval: configure with RAVODUDE_BUILD_TOOLS=ON")
+  message(FATAL_ERROR "The release packages hold ravodude-eval: configure with RAVODUDE_BUILD_TOOLS=ON and CLI11")
 endif()
 
-set(CPACK_PACKAGE_VENDOR "the ravodude authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "A dynamic library of property routines for process-simulation hosts:
-mean molar mass, molar heat capacity, molar enthalpy, mixture viscosity and
-competitive Langmuir adsorption of a mixture of up to three fixed components,
-every result the same IEEE double on every platform. With the C header, the
-Fortran interface, a CMake package, a pkg-config file and ravodude-eval.")
-set(CPACK_STRIP_FILES ON)
-set(RAVODUDE_PACKAGE_MAINTAINER "the ravodude authors" CACHE STRING
-    "Maintainer field of the Debian package")
-
-string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" platform)
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${platform})
+set(RAVODUDE_PACKAGE_MAINTAINER "ravodude maintainers <ravodude@example.org>" CACHE STRING
+    "Maintainer of the Debian package and signer of its changelog: name <address>")
+set(user_readme ${PROJECT_SOURCE_DIR}/packaging/README.md)
+set(debian_dir ${PROJECT_SOURCE_DIR}/packaging/debian)
+set(package_dir ${PROJECT_BINARY_DIR}/packaging)
 
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  # Only the files of the ZIP's own component, laid out flat: a Windows user
-  # drops the DLL beside the host program and links with the import library
-  # of their compiler.
-  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};windows_zip;/")
-
   # The import library of MSVC-style linkers, made from the export list.
   file(GLOB llvm_bin_dirs /usr/lib/llvm-*/bin)
   list(SORT llvm_bin_dirs COMPARE NATURAL ORDER DESCENDING)
@@ -43,15 +36,78 @@ if(WIN32)
   install(FILES ${def_file} ${PROJECT_BINARY_DIR}/ravodude.lib DESTINATION . COMPONENT windows_zip)
   install(FILES include/ravodude.h include/ravodude.f90 DESTINATION include COMPONENT windows_zip)
   install(TARGETS ravodude-eval RUNTIME DESTINATION . COMPONENT windows_zip)
-  install(FILES README.md LICENSE DESTINATION . COMPONENT windows_zip)
-else()
-  set(CPACK_GENERATOR "TGZ;DEB")
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RAVODUDE_PACKAGE_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_SECTION science)
-  # Depends: the C and C++ runtimes the module and the tool link, with the
-  # versions dpkg-shlibdeps finds.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  install(FILES ${user_readme} LICENSE DESTINATION . COMPONENT windows_zip)
+  return()
 endif()
 
-include(CPack)
+install(FILES ${user_readme} LICENSE DESTINATION . COMPONENT tarball)
+
+# Compressed as Debian wants it: gzip -9, no name or time in the header.
+function(ravodude_gzip source target)
+  add_custom_command(OUTPUT ${target}
+    COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" gzip ${source} ${target}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+
+# The manual page of ravodude-eval, made from its --help; dated by
+# SOURCE_DATE_EPOCH when that is set, as tools/release sets it.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(RAVODUDE_HELP2MAN help2man REQUIRED)
+  add_custom_command(OUTPUT ${package_dir}/ravodude-eval.1
+    COMMAND ${RAVODUDE_HELP2MAN} --no-info
+            "--name=print the properties of a mixture through the ravodude module"
+            --output=${package_dir}/ravodude-eval.1 $<TARGET_FILE:ravodude-eval>
+    DEPENDS ravodude-eval ravodude
+    VERBATIM)
+  ravodude_gzip(${package_dir}/ravodude-eval.1 ${package_dir}/ravodude-eval.1.gz)
+  add_custom_target(ravodude_manual_page ALL DEPENDS ${package_dir}/ravodude-eval.1.gz)
+  install(FILES ${package_dir}/ravodude-eval.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The Debian changelog; its newest entry must be this version's.
+file(STRINGS ${debian_dir}/changelog.in newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^ravodude \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog.in: the newest entry is not version ${PROJECT_VERSION}")
+endif()
+string(TIMESTAMP RAVODUDE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${debian_dir}/changelog.in ${package_dir}/changelog @ONLY)
+ravodude_gzip(${package_dir}/changelog ${package_dir}/changelog.gz)
+add_custom_target(ravodude_debian_changelog ALL DEPENDS ${package_dir}/changelog.gz)
+
+# The machine-readable copyright file, made from LICENSE: the MIT licence is
+# "Expat" to Debian.
+file(READ LICENSE license)
+if(NOT license MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")
+  message(FATAL_ERROR "LICENSE: not the MIT licence with one copyright line")
+endif()
+set(holders ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" terms)
+string(REGEX REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REGEX REPLACE "\n" "\n " terms "${terms}")
+file(WRITE ${package_dir}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ravodude
+
+Files: *
+Copyright: ${holders}
+License: Expat
+ ${terms}
+")
+
+install(FILES ${user_readme} ${package_dir}/copyright ${package_dir}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/ravodude COMPONENT deb)
+install(FILES ${debian_dir}/lintian-overrides RENAME ravodude
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT deb)
+
+# The control file; tools/release fills in the size and the dependencies.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(ARCHITECTURE amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(ARCHITECTURE arm64)
+else()
+  set(ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+set(INSTALLED_SIZE @INSTALLED_SIZE@)
+set(DEPENDS @DEPENDS@)
+configure_file(${debian_dir}/control.in ${package_dir}/control @ONLY)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Checks the release packages as a user meets them. Each archive is unpacked
-# into a fresh folder and must hold exactly its list of files, with no path of
-# this source or build tree inside. Linux: the tarball and the Debian package
+# Checks the release packages as a user meets them. SHA256SUMS must match.
+# Each archive is unpacked into a fresh folder and must hold exactly its list
+# of files, with no path of this source or build tree inside, the user README
+# and the licence. Linux: the binaries need nothing but glibc 2.17, lintian
+# finds nothing to warn of in the Debian package, and the tarball and the Debian package
 # serve a consumer through find_package and pkg-config while the build tree is
 # moved away, and the package's metadata names the runtimes dpkg-shlibdeps
 # finds. Windows, under Wine: the MSVC import library names exactly the five
@@ -62,10 +64,15 @@ zip=ravodude-$version-windows-x86_64.zip
 tarball=ravodude-$version-linux-x86_64.tar.gz
 deb=ravodude_${version}_$arch.deb
 
-step "the release folder holds the three packages and the two wheels"
+step "the release folder holds the three packages, the two wheels and their checksums"
 wheels=$(cd "$packages" && ls ravodude-"$version"-py3-none-*.whl)
 # shellcheck disable=SC2086
-expect_files "$packages" "$zip" "$tarball" "$deb" $wheels
+expect_files "$packages" "$zip" "$tarball" "$deb" $wheels SHA256SUMS
+(cd "$packages" && sha256sum --quiet -c SHA256SUMS) || die "SHA256SUMS does not match"
+# shellcheck disable=SC2086
+for file in "$zip" "$tarball" "$deb" $wheels; do
+  grep -q "  $file\$" "$packages/SHA256SUMS" || die "SHA256SUMS lacks $file"
+done
 
 step "each archive holds exactly its files"
 unpack "$packages/$tarball" "$scratch/tarball"
@@ -77,19 +84,46 @@ linux_files=(bin/ravodude-eval include/ravodude.h include/ravodude.f90 lib/ravod
              lib/cmake/ravodude/ravodudeTargets-relwithdebinfo.cmake lib/pkgconfig/ravodude.pc
              lib/python3/dist-packages/ravodude/__init__.py lib/python3/dist-packages/ravodude/_evaluate.py
              lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py
-             lib/python3/dist-packages/ravodude/_version.py)
+             lib/python3/dist-packages/ravodude/_version.py share/man/man1/ravodude-eval.1.gz)
+tarball_files=("${linux_files[@]}" README.md LICENSE)
+deb_files=("${linux_files[@]}" share/doc/ravodude/README.md share/doc/ravodude/copyright
+           share/doc/ravodude/changelog.gz share/lintian/overrides/ravodude)
 windows_files=(ravodude.dll ravodude.def ravodude.lib ravodude.dll.a include/ravodude.h
                include/ravodude.f90 ravodude-eval.exe README.md LICENSE)
 tar_prefix=$scratch/tarball/ravodude-$version-linux-x86_64
 zip_dir=$scratch/zip/ravodude-$version-windows-x86_64
-expect_files "$scratch/tarball" "${linux_files[@]/#/ravodude-$version-linux-x86_64/}"
-expect_files "$scratch/deb" "${linux_files[@]/#/usr/}"
+expect_files "$scratch/tarball" "${tarball_files[@]/#/ravodude-$version-linux-x86_64/}"
+expect_files "$scratch/deb" "${deb_files[@]/#/usr/}"
 expect_files "$scratch/zip" "${windows_files[@]/#/ravodude-$version-windows-x86_64/}"
 
 step "no package names this source or build tree"
 for tree in "$root" "$linux_build"; do
   if grep -rlF "$tree/" "$scratch"; then die "the files above name $tree"; fi
 done
+
+step "each package holds the user README, with no links, and the licence"
+for readme in "$tar_prefix/README.md" "$zip_dir/README.md" "$scratch/deb/usr/share/doc/ravodude/README.md"; do
+  cmp -s "$readme" "$root/packaging/README.md" || die "$readme is not the user README"
+done
+if grep -nE '\]\(' "$root/packaging/README.md"; then die "the user README links to files"; fi
+for license in "$tar_prefix/LICENSE" "$zip_dir/LICENSE"; do
+  cmp -s "$license" "$root/LICENSE" || die "$license is not LICENSE"
+done
+# The copyright file's licence text, unindented, is LICENSE's.
+sed -n '/^License: Expat$/,$p' "$scratch/deb/usr/share/doc/ravodude/copyright" | tail -n +2 |
+  sed -e 's/^ //' -e 's/^\.$//' >"$scratch/copyright-terms"
+tail -n +5 "$root/LICENSE" | cmp -s - "$scratch/copyright-terms" ||
+  die "the copyright file's terms differ from LICENSE: $(tail -n +5 "$root/LICENSE" | diff - "$scratch/copyright-terms")"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$scratch/deb/usr/share/doc/ravodude/copyright" ||
+  die "the copyright file does not name LICENSE's holders"
+
+step "the Linux binaries need nothing newer than glibc 2.17"
+bash "$here/check_elf_deps.sh" "$tar_prefix/bin/ravodude-eval" "$tar_prefix/lib/ravodude.so" \
+  "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so"
+highest=$(bash "$here/check_elf_deps.sh" --highest "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so")
+
+step "lintian finds no error and no warning in the Debian package"
+lintian --fail-on error,warning "$packages/$deb" || die "lintian"
 
 step "the Debian package's metadata"
 info=$(dpkg-deb --info "$packages/$deb")
@@ -99,16 +133,8 @@ field() { dpkg-deb --field "$packages/$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || die "Architecture: $(field Architecture)"
 [ -n "$(field Maintainer)" ] || die "no Maintainer: $info"
 [ "$(field Description | head -n 1)" = "$description" ] || die "Description: $(field Description)"
-mkdir -p "$scratch/shlibdeps/debian"
-touch "$scratch/shlibdeps/debian/control"
-shlibs=$(cd "$scratch/shlibdeps" &&
-         dpkg-shlibdeps -O "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so" \
-           2>"$scratch/shlibdeps.err") || die "dpkg-shlibdeps: $(cat "$scratch/shlibdeps.err")"
-[ "$(field Depends)" = "${shlibs#shlibs:Depends=}" ] || die "Depends: $(field Depends), dpkg-shlibdeps: $shlibs"
-case $(field Depends) in
-  *"libc6 ("*"libstdc++6 ("*) ;;
-  *) die "Depends lacks the C or C++ runtime: $(field Depends)" ;;
-esac
+[ "$(field Depends)" = "libc6 (>= $highest), python3" ] ||
+  die "Depends: $(field Depends), not the C library from $highest and Python 3"
 
 step "Linux consumers of the tarball and of the Debian package, the build tree moved away"
 moved_build=$(mktemp -d "$(dirname "$linux_build")/build-moved-away.XXXXXX")
@@ -151,6 +177,15 @@ wine "$zip_dir/ravodude-eval.exe" | tr -d '\r' >"$scratch/windows-table"
 grep -q '^temperature_K ' "$scratch/linux-table" || die "the Linux table has no header: $(cat "$scratch/linux-table")"
 cmp -s "$scratch/linux-table" "$scratch/windows-table" ||
   die "the tables differ: $(diff "$scratch/linux-table" "$scratch/windows-table")"
+
+step "the DLL and the EXE carry no link time"
+for pe in "$zip_dir/ravodude.dll" "$zip_dir/ravodude-eval.exe"; do
+  stamp=$(x86_64-w64-mingw32-objdump -p "$pe" | awk '/^Time\/Date/ && !seen {print; seen = 1}')
+  case $stamp in
+    *" 1970") ;;
+    *) die "$pe: link time $stamp" ;;
+  esac
+done
 
 step "the DLL's version resource"
 x86_64-w64-mingw32-gcc -O2 "$here/version_info.c" -lversion -o "$scratch/version_info.exe"
