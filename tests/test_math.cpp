@@ -161,7 +161,8 @@ TEST(MathBounds, FastEstimateWithinItsBound) {
     double worst = 0.0;
     for (int i = 0; i < 300'000; ++i) {
       const double x = (i % 3 == 0) ? next() : (i % 3 == 1 ? uniform(-3.0, 25.0)() : log_uniform(-40, 0)());
-      const detail::Reduced r = f == Fn::exp ? detail::reduce_exp(x) : detail::reduce_pow10(x);
+      const detail::Reduced r =
+          f == Fn::exp ? detail::reduce_exp<detail::PlainOps>(x) : detail::reduce_pow10<detail::PlainOps>(x);
       const detail::Pair e = detail::fast_estimate(r);
       exact(f, x, v);
       mpfr_div_2si(v.get(), v.get(), static_cast<long>(r.k >> ravodude::math::tables::table_bits), MPFR_RNDN);  // exact
