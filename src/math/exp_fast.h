@@ -126,11 +126,12 @@ inline Reduced reduce_pow10(double y) noexcept {
 
 // 2^(j/256) exp(r) = (head + head r1) + tail, with hi = r1 + r2, r1 on a
 // grid of 2^-27, T = head + rest rounded, and q(h) = exp(h) - 1 - h ~ h^2 P(h):
-//   tail = ((rest + rest h) + head (r2 + lo)) + T h^2 (c2 + c3 h) + T h^4 (c4 + c5 h).
+//   tail = (head (r2 + lo) + rest (1 + h)) + T h^2 (c2 + c3 h) + T h^4 (c4 + c5 h).
 // head has 26 significant bits and r1 at most 18, so head r1 is exact, and so
-// is head + head r1, a multiple of 2^-52 below 2. The sums are ordered for a
-// short chain of dependent operations. The error bound is proved in
-// proofs/fast_estimate.g.
+// is head + head r1, a multiple of 2^-52 below 2. The table's values arrive
+// late (the index waits for the reduction's first sum), so the polynomial is
+// evaluated without them and each is used in the last products. The error
+// bound is proved in proofs/fast_estimate.g.
 inline Pair fast_estimate(const Reduced& r) noexcept {
   const double head = tables::fast[r.k & table_mask][0];
   const double rest = tables::fast[r.k & table_mask][1];
@@ -139,10 +140,10 @@ inline Pair fast_estimate(const Reduced& r) noexcept {
   const double r1 = (r.hi + grid) - grid;
   const double r2 = r.hi - r1;
   const double h = r.h, h2 = h * h;
-  const double th2 = t * h2;
-  const double low = th2 * (tables::fast_poly[0] + h * tables::fast_poly[1]);
-  const double high = (th2 * h2) * (tables::fast_poly[2] + h * tables::fast_poly[3]);
-  const double tail = (((rest + rest * h) + head * (r2 + r.lo)) + low) + high;
+  const double low = h2 * (tables::fast_poly[0] + h * tables::fast_poly[1]);
+  const double high = (h2 * h2) * (tables::fast_poly[2] + h * tables::fast_poly[3]);
+  const double linear = head * (r2 + r.lo) + rest * (1.0 + h);
+  const double tail = (linear + t * low) + t * high;
   return {head + head * r1, tail};
 }
 
