@@ -126,7 +126,7 @@ inline Reduced reduce_pow10(double y) noexcept {
 
 // 2^(j/256) exp(r) = (head + head r1) + tail, with hi = r1 + r2, r1 on a
 // grid of 2^-27, T = head + rest rounded, and q(h) = exp(h) - 1 - h ~ h^2 P(h):
-//   tail = (head (r2 + lo) + rest (1 + h)) + T h^2 (c2 + c3 h) + T h^4 (c4 + c5 h).
+//   tail = (head (r2 + lo) + rest (1 + h)) + T (h^2 (c2 + c3 h) + h^4 (c4 + c5 h)).
 // head has 26 significant bits and r1 at most 18, so head r1 is exact, and so
 // is head + head r1, a multiple of 2^-52 below 2. The table's values arrive
 // late (the index waits for the reduction's first sum), so the polynomial is
@@ -143,7 +143,7 @@ inline Pair fast_estimate(const Reduced& r) noexcept {
   const double low = h2 * (tables::fast_poly[0] + h * tables::fast_poly[1]);
   const double high = (h2 * h2) * (tables::fast_poly[2] + h * tables::fast_poly[3]);
   const double linear = head * (r2 + r.lo) + rest * (1.0 + h);
-  const double tail = (linear + t * low) + t * high;
+  const double tail = linear + t * (low + high);
   return {head + head * r1, tail};
 }
 

@@ -48,7 +48,7 @@ h4 rnd= h2 * h2;
 high rnd= h4 * (c4 + h * c5);
 one_h rnd= 1 + h;
 linear rnd= head * (r2 + lo) + rest * one_h;
-tail rnd= (linear + t * low) + t * high;
+tail rnd= linear + t * (low + high);
 hr1 rnd= head * r1;
 hpart rnd= head + hr1;
 
@@ -60,7 +60,7 @@ down rnd= tail - fast_error;
 Mlow = (h * h) * (c2 + h * c3);
 Mhigh = ((h * h) * (h * h)) * (c4 + h * c5);
 Mq = Mlow + Mhigh;
-Mtail = ((head * ((hi - r1) + lo) + rest * (1 + h)) + (head + rest) * Mlow) + (head + rest) * Mhigh;
+Mtail = (head * ((hi - r1) + lo) + rest * (1 + h)) + (head + rest) * (Mlow + Mhigh);
 Mhpart = head + head * r1;
 
 # --- The exact value ---
