@@ -1,6 +1,7 @@
 // The fast path of exp and 10^y, inline so that the property routines can
 // interleave their evaluations: an estimate within fast_error of the exact
-// value, and the test that settles the rounding from it. Whatever it does
+// value, and the test that settles the rounding from it, both proved with
+// Gappa in proofs/. Whatever it does
 // not settle goes to exp_rest and pow10_rest (exp.cpp).
 #pragma once
 
@@ -20,7 +21,7 @@ struct Pair {
 struct Reduced {
   std::int64_t k;
   double hi, lo;
-  double h;  // hi + lo within 2^-61, for the polynomial
+  double h;  // hi + lo within 3.6e-19 (2^-61.2), for the polynomial
 };
 
 // --- Error-free transformations (round to nearest, no fused multiply-add) ---
@@ -102,8 +103,8 @@ inline Rounded round_product(double x, double c) {
 }
 
 // The fast reduction: k ln2_n_fast[0] is exact and close to x, so the
-// difference a is exact; lo = -k ln2_n_fast[1] errs by at most 2^-80.
-// h = a + lo rounded, for the polynomial.
+// difference a is exact; a + lo lies within 2^-77 of x - k ln(2)/256.
+// h = a + lo rounded, for the polynomial. Proved in proofs/fast_reduce_exp.g.
 template <class Ops>
 inline Reduced reduce_exp(double x) noexcept {
   const Rounded k = round_product(x, tables::inv_ln2_n);
@@ -113,8 +114,9 @@ inline Reduced reduce_exp(double x) noexcept {
 }
 
 // As for exp in units of log10(2)/256, a exact; then r = (a + b) ln(10)
-// with b = -k log10_2_n_fast[1]: hi = a ln10[0] rounded, lo all the rest.
-// The polynomial's h leaves out the small parts of lo.
+// with b = -k log10_2_n_fast[1]: hi = a ln10[0] rounded, lo all the rest,
+// within 2^-77. The polynomial's h leaves out the small parts of lo, so that
+// it need not wait for them. Proved in proofs/fast_reduce_pow10.g.
 template <class Ops>
 inline Reduced reduce_pow10(double y) noexcept {
   const Rounded k = round_product(y, tables::log2_10_n);
@@ -148,7 +150,7 @@ inline Pair fast_estimate(const Reduced& r) noexcept {
 }
 
 // 2^(j/256) exp(r) for j = k mod 256 is within fast_error of the estimate,
-// less half an ulp of its tail.
+// less half an ulp of its tail: proofs/fast_estimate.g proves 2^-68.1.
 inline constexpr double fast_error = 0x1p-65;
 
 // The magnitude bits of x, for range tests that also catch NaN.
