@@ -5,6 +5,7 @@
 #     replaced by one below the truth must fail, or the proof proves nothing.
 #   -DTABLES=exp_tables.h: every constant the proof names cN must be the
 #     tables' fast_poly[N-2], so that new coefficients need the proof again.
+#   -DCODE=file -DCODE_TEXT=text: the code must state the proved bound so.
 if(NOT EXISTS "${PROOF}")
   message(FATAL_ERROR "no proof ${PROOF}")
 endif()
@@ -38,6 +39,14 @@ if(TABLES)
     endif()
     math(EXPR n "${n} + 1")
   endforeach()
+endif()
+
+if(CODE)
+  file(READ "${CODE}" code)
+  string(FIND "${code}" "${CODE_TEXT}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${CODE} does not say \"${CODE_TEXT}\", the bound ${PROOF} proves")
+  endif()
 endif()
 
 run_gappa("${text}" TRUE)

@@ -152,8 +152,9 @@ TEST(MathLimits, ExactValuesAndThresholds) {
   }
 }
 
-// The fast estimate must lie within fast_error of the exact value, or the
-// rounding test that trusts it could return a wrong double.
+// The fast estimate must lie within the bound its proof gives, and so within
+// fast_error of the exact value, or the rounding test that trusts it could
+// return a wrong double.
 TEST(MathBounds, FastEstimateWithinItsBound) {
   for (Fn f : {Fn::exp, Fn::pow10}) {
     auto next = f == Fn::exp ? uniform(-708.0, 708.0) : uniform(-307.0, 307.0);
@@ -171,9 +172,9 @@ TEST(MathBounds, FastEstimateWithinItsBound) {
       mpfr_sub(diff.get(), sum.get(), v.get(), MPFR_RNDN);
       worst = std::max(worst, std::fabs(mpfr_get_d(diff.get(), MPFR_RNDN)));
     }
-    std::printf("%-6s fast estimate: largest error 2^%.2f, bound 2^%.0f\n", name(f), std::log2(worst),
-                std::log2(detail::fast_error));
-    EXPECT_LT(worst, detail::fast_error / 2) << name(f);
+    std::printf("%-6s fast estimate: largest error 2^%.2f, proved 2^%.2f, bound 2^%.0f\n", name(f),
+                std::log2(worst), std::log2(detail::fast_proved_error), std::log2(detail::fast_error));
+    EXPECT_LT(worst, detail::fast_proved_error) << name(f);
   }
 }
 

@@ -150,8 +150,11 @@ inline Pair fast_estimate(const Reduced& r) noexcept {
 }
 
 // 2^(j/256) exp(r) for j = k mod 256 is within fast_error of the estimate,
-// less half an ulp of its tail: proofs/fast_estimate.g proves 2^-68.1.
+// less half an ulp of its tail (below 2^-72): proofs/fast_estimate.g proves
+// fast_proved_error, 2^-68.1.
 inline constexpr double fast_error = 0x1p-65;
+inline constexpr double fast_proved_error = 3.1e-21;
+static_assert(fast_proved_error + 0x1p-72 <= fast_error);
 
 // The magnitude bits of x, for range tests that also catch NaN.
 inline std::uint64_t magnitude(double x) {
