@@ -13,7 +13,7 @@
 // the rest is in exp.cpp. Callers that want fused multiply-add compile their
 // loop twice, once as a function marked RAVODUDE_WITH_FMA calling
 // exp<FusedOps>, chosen when has_fma() says the processor has it; the names
-// of such functions end in "with_fma", and only they may hold the instruction.
+// of such functions contain "with_fma", and only they may hold the instruction.
 #pragma once
 
 #include "exp_fast.h"
