@@ -143,22 +143,28 @@ void register_benchmarks() {
   benchmark::RegisterBenchmark("platform_floor/PUGVISC", [](benchmark::State& s) { run_calls(s, SevenArgs{floor_PUGVISC<PlatformMaths>}, false); });
   benchmark::RegisterBenchmark("platform_floor/PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC<PlatformMaths>}, false); });
 
+  // The library's functions as the dispatch picks them for this processor,
+  // and the variant without fused multiply-add.
   struct Unary {
     const char* name;
-    UnaryFn library, platform;
+    UnaryFn library, plain, platform;
     const Inputs* args;
   };
   static const Unary unaries[] = {
-      {"exp", LibraryMaths::exp, PlatformMaths::exp, &exp_arguments},
-      {"pow10", LibraryMaths::pow10, PlatformMaths::pow10, &pow10_arguments},
+      {"exp", math::has_fma() ? math::exp_with_fma : math::exp_plain, math::exp_plain, PlatformMaths::exp,
+       &exp_arguments},
+      {"pow10", math::has_fma() ? math::pow10_with_fma : math::pow10_plain, math::pow10_plain,
+       PlatformMaths::pow10, &pow10_arguments},
   };
   for (const bool chained : {false, true}) {
     for (const Unary& u : unaries) {
       const std::string prefix = std::string(chained ? "maths_chained/" : "maths/") + u.name;
-      benchmark::RegisterBenchmark((prefix + "/library").c_str(),
-                                   [&u, chained](benchmark::State& s) { run_unary(s, u.library, *u.args, chained); });
-      benchmark::RegisterBenchmark((prefix + "/platform").c_str(),
-                                   [&u, chained](benchmark::State& s) { run_unary(s, u.platform, *u.args, chained); });
+      for (const auto& [variant, fn] : {std::pair{"/library", &Unary::library}, std::pair{"/plain", &Unary::plain},
+                                        std::pair{"/platform", &Unary::platform}}) {
+        benchmark::RegisterBenchmark((prefix + variant).c_str(), [&u, fn = fn, chained](benchmark::State& s) {
+          run_unary(s, u.*fn, *u.args, chained);
+        });
+      }
     }
   }
 
@@ -420,16 +426,19 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     std::printf("(the platform floors' results differ from the module's in %d of %zu calls, by at most %llu ulp)\n",
                 platform_difference.calls_differing, 2 * n_inputs,
                 static_cast<unsigned long long>(platform_difference.most_ulps));
-    std::printf("\n%-12s %14s %14s %8s %8s   %16s %16s %8s\n", "function", "library ns", "platform ns", "ratio",
-                "target", "chained lib ns", "chained plat ns", "ratio");
-    for (const auto& [name, target] : {std::pair{"exp", "<= 1.25"}, std::pair{"pow10", "<= 1.00"}}) {
-      const double l = rate(std::string("maths/") + name + "/library");
-      const double p = rate(std::string("maths/") + name + "/platform");
-      const double cl = rate(std::string("maths_chained/") + name + "/library");
-      const double cp = rate(std::string("maths_chained/") + name + "/platform");
-      if (l > 0 && p > 0)
-        std::printf("%-12s %14.2f %14.2f %8.3f %8s   %16.2f %16.2f %8.3f\n", name, 1e9 / l, 1e9 / p, p / l, target,
-                    cl > 0 ? 1e9 / cl : 0.0, cp > 0 ? 1e9 / cp : 0.0, cl > 0 && cp > 0 ? cp / cl : 0.0);
+    std::printf("\n%-16s %14s %14s %8s   %16s %16s %8s   (target: ratios <= 1.00)\n", "function", "library ns",
+                "platform ns", "ratio", "chained lib ns", "chained plat ns", "ratio");
+    for (const char* name : {"exp", "pow10"}) {
+      for (const char* variant : {"library", "plain"}) {
+        const double l = rate(std::string("maths/") + name + "/" + variant);
+        const double p = rate(std::string("maths/") + name + "/platform");
+        const double cl = rate(std::string("maths_chained/") + name + "/" + variant);
+        const double cp = rate(std::string("maths_chained/") + name + "/platform");
+        const std::string label = std::string(name) + (variant[0] == 'p' ? " no fma" : "");
+        if (l > 0 && p > 0)
+          std::printf("%-16s %14.2f %14.2f %8.3f   %16.2f %16.2f %8.3f\n", label.c_str(), 1e9 / l, 1e9 / p, p / l,
+                      cl > 0 ? 1e9 / cl : 0.0, cp > 0 ? 1e9 / cp : 0.0, cl > 0 && cp > 0 ? cp / cl : 0.0);
+      }
     }
     for (const std::string name : {"PUGVISC", "PUGISOC"}) {
       std::printf("\n%-12s %8s %14s %10s %14s %10s   (target: efficiency >= 0.90)\n", name.c_str(), "threads",

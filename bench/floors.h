@@ -18,10 +18,12 @@ namespace ravodude_bench {
 
 using namespace ravodude;
 
-// The library's own exp and 10^y, as the module calls them.
+// The library's own exp and 10^y inline, as the module calls them, in the
+// variant without fused multiply-add, which gives the same bits: a plain
+// function has no processor to choose for.
 struct LibraryMaths {
-  static double exp(double x) noexcept { return math::exp(x); }
-  static double pow10(double y) noexcept { return math::pow10(y); }
+  static double exp(double x) noexcept { return math::exp<math::PlainOps>(x); }
+  static double pow10(double y) noexcept { return math::pow10<math::PlainOps>(y); }
 };
 
 // The platform's: may differ from the module in the last bit on some states.

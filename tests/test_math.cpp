@@ -154,8 +154,9 @@ TEST(MathLimits, ExactValuesAndThresholds) {
   }
 }
 
-// The fast estimate must lie within fast_error of the exact value, or the
-// rounding test that trusts it could return a wrong double.
+// The fast estimate must lie within the bound its proof gives, and so within
+// fast_error of the exact value, or the rounding test that trusts it could
+// return a wrong double.
 TEST(MathBounds, FastEstimateWithinItsBound) {
   for (Fn f : {Fn::exp, Fn::pow10}) {
     auto next = f == Fn::exp ? uniform(-708.0, 708.0) : uniform(-307.0, 307.0);
@@ -163,7 +164,8 @@ TEST(MathBounds, FastEstimateWithinItsBound) {
     double worst = 0.0;
     for (int i = 0; i < 300'000; ++i) {
       const double x = (i % 3 == 0) ? next() : (i % 3 == 1 ? uniform(-3.0, 25.0)() : log_uniform(-40, 0)());
-      const detail::Reduced r = f == Fn::exp ? detail::reduce_exp(x) : detail::reduce_pow10(x);
+      const detail::Reduced r =
+          f == Fn::exp ? detail::reduce_exp<detail::PlainOps>(x) : detail::reduce_pow10<detail::PlainOps>(x);
       const detail::Pair e = detail::fast_estimate(r);
       exact(f, x, v);
       mpfr_div_2si(v.get(), v.get(), static_cast<long>(r.k >> ravodude::math::tables::table_bits), MPFR_RNDN);  // exact
@@ -172,9 +174,9 @@ TEST(MathBounds, FastEstimateWithinItsBound) {
       mpfr_sub(diff.get(), sum.get(), v.get(), MPFR_RNDN);
       worst = std::max(worst, std::fabs(mpfr_get_d(diff.get(), MPFR_RNDN)));
     }
-    std::printf("%-6s fast estimate: largest error 2^%.2f, bound 2^%.0f\n", name(f), std::log2(worst),
-                std::log2(detail::fast_error));
-    EXPECT_LT(worst, detail::fast_error / 2) << name(f);
+    std::printf("%-6s fast estimate: largest error 2^%.2f, proved 2^%.2f, bound 2^%.0f\n", name(f),
+                std::log2(worst), std::log2(detail::fast_proved_error), std::log2(detail::fast_error));
+    EXPECT_LT(worst, detail::fast_proved_error) << name(f);
   }
 }
 

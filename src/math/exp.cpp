@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "exp.h"
 #include "exp_fast.h"
 #include "exp_internal.h"
 #include "exp_tables.h"
@@ -210,3 +211,12 @@ double pow10_rest(double y) noexcept {
 }
 
 }  // namespace ravodude::math::detail
+
+namespace ravodude::math {
+
+double exp_plain(double x) noexcept { return exp<PlainOps>(x); }
+RAVODUDE_WITH_FMA double exp_with_fma(double x) noexcept { return exp<FusedOps>(x); }
+double pow10_plain(double y) noexcept { return pow10<PlainOps>(y); }
+RAVODUDE_WITH_FMA double pow10_with_fma(double y) noexcept { return pow10<FusedOps>(y); }
+
+}  // namespace ravodude::math

@@ -6,21 +6,48 @@
 // exact value rounded once to nearest, ties to even, subnormal results
 // included; +inf exactly where that rounding overflows, +0 where it
 // underflows to zero, NaN for NaN. Only IEEE additions and multiplications
-// are used, in a fixed order, without fused multiply-add.
+// are used, in a fixed order; a fused multiply-add only where its result is
+// exact, so that it gives the bits the plain operations give.
 //
 // The common case is inline, so that callers can interleave evaluations;
-// the rest is in exp.cpp.
+// the rest is in exp.cpp. Callers that want fused multiply-add compile their
+// loop twice, once as a function marked RAVODUDE_WITH_FMA calling
+// exp<FusedOps>, chosen when has_fma() says the processor has it; the names
+// of such functions contain "with_fma", and only they may hold the instruction.
 #pragma once
 
 #include "exp_fast.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define RAVODUDE_WITH_FMA __attribute__((target("fma")))
+#else
+#define RAVODUDE_WITH_FMA
+#endif
+
 namespace ravodude::math {
 
-inline double exp(double x) noexcept {
+using detail::FusedOps;
+using detail::PlainOps;
+
+// Whether the processor (and the operating system, which must save the
+// registers) can run code marked RAVODUDE_WITH_FMA. Every aarch64 processor has
+// fused multiply-add.
+inline bool has_fma() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+#elif defined(__aarch64__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+template <class Ops>
+[[gnu::always_inline]] inline double exp(double x) noexcept {
   double result;
   // exp(708) and exp(-708) are normal doubles; NaN fails the range test.
   if (detail::within(x, 0x1p-54, 708.0)) [[likely]] {
-    if (detail::settle(detail::reduce_exp(x), &result)) [[likely]] return result;
+    if (detail::settle(detail::reduce_exp<Ops>(x), &result)) [[likely]] return result;
   } else if (detail::magnitude(x) < detail::magnitude(0x1p-54)) {
     return 1.0 + x;  // exp(x) lies nearer 1 than any midpoint: this rounds to 1
   }
@@ -28,15 +55,25 @@ inline double exp(double x) noexcept {
 }
 
 // 10 raised to the power y.
-inline double pow10(double y) noexcept {
+template <class Ops>
+[[gnu::always_inline]] inline double pow10(double y) noexcept {
   double result;
   // 10^307 and 10^-307 are normal doubles.
   if (detail::within(y, 0x1p-56, 307.0)) [[likely]] {
-    if (detail::settle(detail::reduce_pow10(y), &result)) [[likely]] return result;
+    if (detail::settle(detail::reduce_pow10<Ops>(y), &result)) [[likely]] return result;
   } else if (detail::magnitude(y) < detail::magnitude(0x1p-56)) {
     return 1.0 + y;  // 10^y lies within 2^-54.8 of 1: this rounds to 1
   }
   return detail::pow10_rest(y);
 }
+
+// The two variants out of line, for callers that evaluate one at a time.
+double exp_plain(double x) noexcept;
+RAVODUDE_WITH_FMA double exp_with_fma(double x) noexcept;
+double pow10_plain(double y) noexcept;
+RAVODUDE_WITH_FMA double pow10_with_fma(double y) noexcept;
+
+inline double exp(double x) noexcept { return has_fma() ? exp_with_fma(x) : exp_plain(x); }
+inline double pow10(double y) noexcept { return has_fma() ? pow10_with_fma(y) : pow10_plain(y); }
 
 }  // namespace ravodude::math

@@ -1,6 +1,7 @@
 // The fast path of exp and 10^y, inline so that the property routines can
 // interleave their evaluations: an estimate within fast_error of the exact
-// value, and the test that settles the rounding from it. Whatever it does
+// value, and the test that settles the rounding from it, both proved with
+// Gappa in proofs/. Whatever it does
 // not settle goes to exp_rest and pow10_rest (exp.cpp).
 #pragma once
 
@@ -21,6 +22,7 @@ struct Pair {
 struct Reduced {
   std::int64_t k;
   double hi, lo;
+  double h;  // hi + lo within 3.6e-19 (2^-61.2), for the polynomial
 };
 
 // --- Error-free transformations (round to nearest, no fused multiply-add) ---
@@ -61,48 +63,99 @@ inline double round_to_integer(double z) {
 
 inline constexpr int table_mask = (1 << tables::table_bits) - 1;
 
-// The fast reduction: k ln2_n_fast[0] is exact and close to x, so a is; the
-// second product errs by at most 2^-80. The sum a + lo is left to the
-// estimate, which needs it exact only where it rounds a.
+// --- The few exact operations, with and without fused multiply-add ---
+//
+// Both give the same bits: each computes a value that is exact either way.
+// FusedOps is for code compiled for processors with fused multiply-add (see
+// RAVODUDE_WITH_FMA in exp.h); everywhere else it would call the C library.
+
+struct PlainOps {
+  // x - k c, for k c exact and the difference exact.
+  static double minus_exact_product(double x, double k, double c) { return x - k * c; }
+  // The exact product a ln10[0], as a rounded product and its error.
+  static Pair times_ln10(double a) {
+    return two_prod(a, tables::ln10[0], {tables::ln10_split[0], tables::ln10_split[1]});
+  }
+};
+
+struct FusedOps {
+  [[gnu::always_inline]] static double minus_exact_product(double x, double k, double c) {
+    return __builtin_fma(-k, c, x);
+  }
+  [[gnu::always_inline]] static Pair times_ln10(double a) {
+    const double p = a * tables::ln10[0];
+    return {p, __builtin_fma(a, tables::ln10[0], -p)};  // Dekker's error term, exact
+  }
+};
+
+// x c rounded to nearest integer: the integer as a double (|x c| < 2^51),
+// and the same integer from the low bits of the shifted sum.
+struct Rounded {
+  double kd;
+  std::int64_t k;
+};
+inline Rounded round_product(double x, double c) {
+  constexpr double shifter = 0x1.8p52;
+  const double z = x * c + shifter;
+  std::int64_t zb, sb;
+  std::memcpy(&zb, &z, sizeof zb);
+  std::memcpy(&sb, &shifter, sizeof sb);
+  return {z - shifter, zb - sb};
+}
+
+// The fast reduction: k ln2_n_fast[0] is exact and close to x, so the
+// difference a is exact; a + lo lies within 2^-77 of x - k ln(2)/256.
+// h = a + lo rounded, for the polynomial. Proved in proofs/fast_reduce_exp.g.
+template <class Ops>
 inline Reduced reduce_exp(double x) noexcept {
-  const double kd = round_to_integer(x * tables::inv_ln2_n);
-  const double a = x - kd * tables::ln2_n_fast[0];
-  return {static_cast<std::int64_t>(kd), a, -(kd * tables::ln2_n_fast[1])};
+  const Rounded k = round_product(x, tables::inv_ln2_n);
+  const double a = Ops::minus_exact_product(x, k.kd, tables::ln2_n_fast[0]);
+  const double lo = -(k.kd * tables::ln2_n_fast[1]);
+  return {k.k, a, lo, a + lo};
 }
 
-// As for exp in units of log10(2)/256, then r = s ln(10) with the leading
-// product exact.
+// As for exp in units of log10(2)/256, a exact; then r = (a + b) ln(10)
+// with b = -k log10_2_n_fast[1]: hi = a ln10[0] rounded, lo all the rest,
+// within 2^-77. The polynomial's h leaves out the small parts of lo, so that
+// it need not wait for them. Proved in proofs/fast_reduce_pow10.g.
+template <class Ops>
 inline Reduced reduce_pow10(double y) noexcept {
-  const double kd = round_to_integer(y * tables::log2_10_n);
-  const double a = y - kd * tables::log10_2_n_fast[0];
-  const Pair s = fast_two_sum(a, -(kd * tables::log10_2_n_fast[1]));
-  const Pair p = two_prod(s.hi, tables::ln10[0], {tables::ln10_split[0], tables::ln10_split[1]});
-  return {static_cast<std::int64_t>(kd), p.hi, p.lo + (s.hi * tables::ln10[1] + s.lo * tables::ln10[0])};
+  const Rounded k = round_product(y, tables::log2_10_n);
+  const double a = Ops::minus_exact_product(y, k.kd, tables::log10_2_n_fast[0]);
+  const double b = -(k.kd * tables::log10_2_n_fast[1]) * tables::ln10[0];
+  const Pair p = Ops::times_ln10(a);
+  return {k.k, p.hi, p.lo + (b + a * tables::ln10[1]), p.hi + b};
 }
 
-// 2^(j/256) exp(r) = (head + head r1) + [head (r2 + lo + q) + rest (1 + h + q)]
-// with r1 + r2 = hi, r1 on a grid of 2^-27, h = hi + lo rounded and
-// q = exp(h) - 1 - h. head has 26 significant bits and r1 at most 18, so
-// head r1 is exact, and so is head + head r1, a multiple of 2^-52 below 2.
-// The error bound, term by term for |r| <= 0.001355 (relative to a result
-// near 1): the polynomial 2^-69.6, rounding in q and h 2^-70.3, the products
-// and additions into the tail 2^-70, the reduction 2^-78; with half an ulp of
-// the tail for the final test, under 2^-67.6. fast_error is 2^-65.
+// 2^(j/256) exp(r) = (head + head r1) + tail, with hi = r1 + r2, r1 on a
+// grid of 2^-27, T = head + rest rounded, and q(h) = exp(h) - 1 - h ~ h^2 P(h):
+//   tail = (head (r2 + lo) + rest (1 + h)) + T (h^2 (c2 + c3 h) + h^4 (c4 + c5 h)).
+// head has 26 significant bits and r1 at most 18, so head r1 is exact, and so
+// is head + head r1, a multiple of 2^-52 below 2. The table's values arrive
+// late (the index waits for the reduction's first sum), so the polynomial is
+// evaluated without them and each is used in the last products. The error
+// bound is proved in proofs/fast_estimate.g.
 inline Pair fast_estimate(const Reduced& r) noexcept {
   const double head = tables::fast[r.k & table_mask][0];
   const double rest = tables::fast[r.k & table_mask][1];
+  const double t = head + rest;
   constexpr double grid = 0x1.8p25;  // rounds to a multiple of 2^-27
   const double r1 = (r.hi + grid) - grid;
   const double r2 = r.hi - r1;
-  const double h = r.hi + r.lo, h2 = h * h;
-  const double q = h2 * ((tables::fast_poly[0] + h * tables::fast_poly[1]) +
-                         h2 * (tables::fast_poly[2] + h * tables::fast_poly[3]));
-  const double small = (r2 + r.lo) + q;
-  return {head + head * r1, rest + (head * small + rest * (h + q))};
+  const double h = r.h, h2 = h * h;
+  const double low = h2 * (tables::fast_poly[0] + h * tables::fast_poly[1]);
+  const double high = (h2 * h2) * (tables::fast_poly[2] + h * tables::fast_poly[3]);
+  const double linear = head * (r2 + r.lo) + rest * (1.0 + h);
+  const double tail = linear + t * (low + high);
+  return {head + head * r1, tail};
 }
 
-// 2^(j/256) exp(r) for j = k mod 256 is within fast_error of the estimate.
+// 2^(j/256) exp(r) for j = k mod 256 is within fast_error of the estimate,
+// less half an ulp of its tail (below 2^-72): proofs/fast_estimate.g proves
+// fast_proved_error, 2^-68.1.
 inline constexpr double fast_error = 0x1p-65;
+inline constexpr double fast_proved_error = 3.1e-21;
+static_assert(fast_proved_error + 0x1p-72 <= fast_error);
 
 // The magnitude bits of x, for range tests that also catch NaN.
 inline std::uint64_t magnitude(double x) {
@@ -117,15 +170,18 @@ inline bool within(double x, double a, double b) {
 }
 
 // The fast estimate settles the result when both ends of its error interval
-// round alike: all but about one argument in 4000. The caller keeps the
-// exponent k >> 8 within [-1022, 1021], so the result is a normal double.
-// Returns false, leaving *result alone, when it does not settle.
+// round alike: all but about one argument in 4000. The sum of the estimate's
+// parts lies between the two ends and so rounds alike too; it is one
+// addition sooner. The caller keeps the exponent k >> 8 within
+// [-1022, 1021], so the result is a normal double. Returns false, leaving
+// *result alone, when it does not settle.
 inline bool settle(const Reduced& r, double* result) {
   const Pair v = fast_estimate(r);
+  const double sum = v.hi + v.lo;
   const double up = v.hi + (v.lo + fast_error);
   const double down = v.hi + (v.lo - fast_error);
   if (up != down) return false;
-  *result = up * power_of_two(static_cast<int>(r.k >> tables::table_bits));
+  *result = sum * power_of_two(static_cast<int>(r.k >> tables::table_bits));
   return true;
 }
 

@@ -14,6 +14,34 @@ constexpr double k0_divisor = 1.4142229858657438;
 // The gas constant as it was stored, in single precision, negated.
 constexpr double neg_gas_constant = double(-8.3144f);
 
+// The loadings for 0 < nc <= ncomp, with the exp of Ops.
+template <class Ops>
+[[gnu::always_inline]] inline void loadings(double t, const double* x, std::int64_t nc, double* results) {
+  const double f = tfactor / std::sqrt(t);
+  const double g = neg_gas_constant * t;
+
+  // Every affinity is needed before any loading: they compete for one set of sites.
+  double ads_k[ncomp];
+  double s = 0.0;
+  for (std::int64_t i = 0; i < nc; ++i) {
+    if (t <= 0.0) DIAGWRITE(i + 1, t);
+    ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * math::exp<Ops>(ads_e[i] / g);
+    s = s + ads_k[i] * x[i];
+  }
+  for (std::int64_t i = 0; i < nc; ++i) {
+    results[i] = ((ads_qmax[i] * ads_k[i]) * x[i]) / (s + 1.0);
+  }
+}
+
+[[gnu::noinline]] void loadings_plain(double t, const double* x, std::int64_t nc, double* results) {
+  loadings<math::PlainOps>(t, x, nc, results);
+}
+
+RAVODUDE_WITH_FMA [[gnu::noinline]] void loadings_with_fma(double t, const double* x, std::int64_t nc,
+                                                             double* results) {
+  loadings<math::FusedOps>(t, x, nc, results);
+}
+
 }  // namespace
 
 void PUGISOC(const double* ts, const double* /*unused2*/, const double* x,
@@ -26,24 +54,12 @@ void PUGISOC(const double* ts, const double* /*unused2*/, const double* x,
     *istat = 0;
     return;
   }
-  if (nc <= 0) {
-    *istat = 1;
-    return;
-  }
-  const double t = *ts;
-  const double f = tfactor / std::sqrt(t);
-  const double g = neg_gas_constant * t;
-
-  // Every affinity is needed before any loading: they compete for one set of sites.
-  double ads_k[ncomp];
-  double s = 0.0;
-  for (std::int64_t i = 0; i < nc; ++i) {
-    if (t <= 0.0) DIAGWRITE(i + 1, t);
-    ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * math::exp(ads_e[i] / g);
-    s = s + ads_k[i] * x[i];
-  }
-  for (std::int64_t i = 0; i < nc; ++i) {
-    results[i] = ((ads_qmax[i] * ads_k[i]) * x[i]) / (s + 1.0);
+  if (nc > 0) {
+    if (math::has_fma()) {
+      loadings_with_fma(*ts, x, nc, results);
+    } else {
+      loadings_plain(*ts, x, nc, results);
+    }
   }
   *istat = 1;
 }

@@ -30,7 +30,7 @@ def constants(src: Path) -> dict:
             ident, dims, body = m.groups()
             if dims:
                 found[ident] = parse_array(body)
-            elif re.fullmatch(HEX, body.strip()):
+            elif re.fullmatch(HEX + r"|[0-9.]+(?:e[-+]?[0-9]+)?", body.strip()):
                 found[ident] = body.strip()
     # The ranges the fast path takes: within(x, low, high) in exp.h.
     ranges = re.findall(r"within\((\w), (" + HEX + r"|[0-9.]+), (" + HEX + r"|[0-9.]+)\)",

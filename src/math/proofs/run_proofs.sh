@@ -5,7 +5,10 @@
 # proves nothing. A script that names a change to itself in a line
 #   # must fail with: OLD -> NEW     (// for Sollya)
 # must fail with OLD replaced by NEW: that shows its bound is not loose
-# enough to pass vacuously.
+# enough to pass vacuously. A line
+#   # the code states: NAME = VALUE
+# requires the sources to define the constant NAME as VALUE, the bound the
+# script proves.
 #
 #   run_proofs.sh [DIRECTORY OF THE SOURCES]    default: the parent directory
 set -eu
@@ -44,6 +47,12 @@ for script in "$here"/*.g "$here"/*.sollya; do
   name=$(basename "$script")
   case $name in *.g) kind=gappa ;; *) kind=sollya ;; esac
   start=$(date +%s)
+  stated=$(grep -E "^(#|//) the code states: " "$script" | sed -E 's@^(#|//) the code states: @@') || true
+  if [ -n "$stated" ] && ! grep -qxF "$stated;" "$tmp/prelude.g"; then
+    echo "FAILED  $name: the sources do not state $stated"
+    failed=1
+    continue
+  fi
   if passes $kind "$script"; then
     echo "proved  $name ($(($(date +%s) - start)) s)"
     grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
