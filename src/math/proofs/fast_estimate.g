@@ -42,16 +42,30 @@ head = float<26, -1074, ne>(head_);
 rest = rnd(rest_);
 
 # --- The computation, as in fast_estimate ---
+# Each Ops::mul_add a b + c is written "rnd= a * b + c", two roundings; the
+# lines "with fused multiply-add" below make it "= rnd(a * b + c)", one, for
+# the variant that FusedOps compiles, which the driver proves too. head r1
+# and head + head r1 are exact (proved below), so one rounding of
+# head r1 + head gives the same value.
+# with fused multiply-add: p23 rnd= c2 + h \* c3; -> p23 = rnd(c2 + h * c3);
+# with fused multiply-add: p45 rnd= c4 + h \* c5; -> p45 = rnd(c4 + h * c5);
+# with fused multiply-add: q rnd= h4 \* p45 + low; -> q = rnd(h4 * p45 + low);
+# with fused multiply-add: lrest rnd= rest \* h + rest; -> lrest = rnd(rest * h + rest);
+# with fused multiply-add: linear rnd= head \* r2lo + lrest; -> linear = rnd(head * r2lo + lrest);
+# with fused multiply-add: tail rnd= linear + t \* q; -> tail = rnd(linear + t * q);
 t rnd= head + rest;
 r1 = grid(hi);                      # (hi + 0x1.8p25) - 0x1.8p25
 r2 rnd= hi - r1;
 h2 rnd= h * h;
-low rnd= h2 * (c2 + h * c3);
+p23 rnd= c2 + h * c3;
+low rnd= h2 * p23;
 h4 rnd= h2 * h2;
-high rnd= h4 * (c4 + h * c5);
-one_h rnd= 1 + h;
-linear rnd= head * (r2 + lo) + rest * one_h;
-tail rnd= linear + t * (low + high);
+p45 rnd= c4 + h * c5;
+q rnd= h4 * p45 + low;
+lrest rnd= rest * h + rest;
+r2lo rnd= r2 + lo;
+linear rnd= head * r2lo + lrest;
+tail rnd= linear + t * q;
 hr1 rnd= head * r1;
 hpart rnd= head + hr1;
 
@@ -61,8 +75,8 @@ down rnd= tail - fast_error;
 # --- The same without rounding ---
 Mlow = (h * h) * (c2 + h * c3);
 Mhigh = ((h * h) * (h * h)) * (c4 + h * c5);
-Mq = Mlow + Mhigh;
-Mtail = (head * ((hi - r1) + lo) + rest * (1 + h)) + (head + rest) * (Mlow + Mhigh);
+Mq = Mhigh + Mlow;
+Mtail = (head * ((hi - r1) + lo) + (rest * h + rest)) + (head + rest) * (Mhigh + Mlow);
 Mhpart = head + head * r1;
 
 # --- The exact value ---

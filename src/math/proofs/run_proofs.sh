@@ -8,7 +8,11 @@
 # enough to pass vacuously. A line
 #   # the code states: NAME = VALUE
 # requires the sources to define the constant NAME as VALUE, the bound the
-# script proves.
+# script proves. Lines
+#   # with fused multiply-add: OLD -> NEW
+# describe, all applied together, the script's variant for the code compiled
+# with fused multiply-add, which must be proved too; each must change the
+# script.
 #
 #   run_proofs.sh [DIRECTORY OF THE SOURCES]    default: the parent directory
 set -eu
@@ -61,6 +65,30 @@ for script in "$here"/*.g "$here"/*.sollya; do
     sed 's/^/    /' "$tmp/out"
     failed=1
     continue
+  fi
+  variant=$(grep -E "^(#|//) with fused multiply-add: " "$script" | sed -E 's@^(#|//) with fused multiply-add: @@') || true
+  if [ -n "$variant" ]; then
+    cp "$script" "$tmp/variant.$kind"
+    if ! printf '%s\n' "$variant" | while IFS= read -r change; do
+      old=${change%% -> *} new=${change#* -> }
+      sed "s@$old@$new@g" "$tmp/variant.$kind" >"$tmp/variant.next"
+      if cmp -s "$tmp/variant.$kind" "$tmp/variant.next"; then
+        echo "FAILED  $name: with fused multiply-add, $old changes nothing"
+        exit 1
+      fi
+      mv "$tmp/variant.next" "$tmp/variant.$kind"
+    done; then
+      failed=1
+      continue
+    fi
+    if passes $kind "$tmp/variant.$kind"; then
+      echo "proved  $name with fused multiply-add"
+      grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
+    else
+      echo "FAILED  $name with fused multiply-add"
+      sed 's/^/    /' "$tmp/out"
+      failed=1
+    fi
   fi
   grep -E "^(#|//) must fail with: " "$script" | sed -E 's@^(#|//) must fail with: @@' | while IFS= read -r change; do
     old=${change%% -> *} new=${change#* -> }
