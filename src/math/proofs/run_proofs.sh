@@ -46,6 +46,17 @@ passes() {  # kind, script: proved, cleanly
   [ "$1" = gappa ] || grep -q "^proved:" "$tmp/out"
 }
 
+prove() {  # kind, script, label: reports the prover's verdict and output
+  if passes "$1" "$2"; then
+    echo "proved  $3 ($(($(date +%s) - start)) s)"
+    grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
+  else
+    echo "FAILED  $3"
+    sed 's/^/    /' "$tmp/out"
+    return 1
+  fi
+}
+
 for script in "$here"/*.g "$here"/*.sollya; do
   [ -e "$script" ] || continue
   name=$(basename "$script")
@@ -57,15 +68,7 @@ for script in "$here"/*.g "$here"/*.sollya; do
     failed=1
     continue
   fi
-  if passes $kind "$script"; then
-    echo "proved  $name ($(($(date +%s) - start)) s)"
-    grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
-  else
-    echo "FAILED  $name"
-    sed 's/^/    /' "$tmp/out"
-    failed=1
-    continue
-  fi
+  prove $kind "$script" "$name" || { failed=1; continue; }
   variant=$(grep -E "^(#|//) with fused multiply-add: " "$script" | sed -E 's@^(#|//) with fused multiply-add: @@') || true
   if [ -n "$variant" ]; then
     cp "$script" "$tmp/variant.$kind"
@@ -81,14 +84,7 @@ for script in "$here"/*.g "$here"/*.sollya; do
       failed=1
       continue
     fi
-    if passes $kind "$tmp/variant.$kind"; then
-      echo "proved  $name with fused multiply-add"
-      grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
-    else
-      echo "FAILED  $name with fused multiply-add"
-      sed 's/^/    /' "$tmp/out"
-      failed=1
-    fi
+    prove $kind "$tmp/variant.$kind" "$name with fused multiply-add" || failed=1
   fi
   grep -E "^(#|//) must fail with: " "$script" | sed -E 's@^(#|//) must fail with: @@' | while IFS= read -r change; do
     old=${change%% -> *} new=${change#* -> }
