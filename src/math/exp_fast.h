@@ -135,7 +135,7 @@ inline Reduced reduce_pow10(double y) noexcept {
 
 // 2^(j/256) exp(r) = (head + head r1) + tail, with hi = r1 + r2, r1 on a
 // grid of 2^-27, T = head + rest rounded, and q(h) = exp(h) - 1 - h ~ h^2 P(h):
-//   tail = (head (r2 + lo) + (rest h + rest)) + T (h^4 (c4 + c5 h) + h^2 (c2 + c3 h)),
+//   tail = (head (r2 + lo) + (rest h + rest)) + T h^2 (h^2 (c4 + c5 h) + (c2 + c3 h)),
 // each a b + c an Ops::mul_add. head has 26 significant bits and r1 at most
 // 18, so head r1 is exact, and so is head + head r1, a multiple of 2^-52
 // below 2. The table's values arrive late (the index waits for the
@@ -151,8 +151,8 @@ template <class Ops>
   const double r1 = (r.hi + grid) - grid;
   const double r2 = r.hi - r1;
   const double h = r.h, h2 = h * h;
-  const double low = h2 * Ops::mul_add(h, tables::fast_poly[1], tables::fast_poly[0]);
-  const double q = Ops::mul_add(h2 * h2, Ops::mul_add(h, tables::fast_poly[3], tables::fast_poly[2]), low);
+  const double p23 = Ops::mul_add(h, tables::fast_poly[1], tables::fast_poly[0]);
+  const double q = h2 * Ops::mul_add(h2, Ops::mul_add(h, tables::fast_poly[3], tables::fast_poly[2]), p23);
   const double linear = Ops::mul_add(head, r2 + r.lo, Ops::mul_add(rest, h, rest));
   const double tail = Ops::mul_add(t, q, linear);
   return {Ops::mul_add(head, r1, head), tail};
@@ -162,7 +162,7 @@ template <class Ops>
 // less half an ulp of its tail (below 2^-72): proofs/fast_estimate.g proves
 // fast_proved_error, 2^-68.1.
 inline constexpr double fast_error = 0x1p-65;
-inline constexpr double fast_proved_error = 3.1e-21;
+inline constexpr double fast_proved_error = 3.2e-21;
 static_assert(fast_proved_error + 0x1p-72 <= fast_error);
 
 // The magnitude bits of x, for range tests that also catch NaN.

@@ -2,15 +2,15 @@
 # against 2^(j/256) exp(r), r the exact reduced argument, and the test that
 # settles the rounding from it. Run by run_proofs.sh, which defines the
 # constants from the sources.
-# the code states: fast_proved_error = 3.1e-21
-# must fail with: 3.1e-21 -> 2.9e-21
+# the code states: fast_proved_error = 3.2e-21
+# must fail with: 3.2e-21 -> 3.0e-21
 #
 # What the reductions deliver (proved in fast_reduce_exp.g and
 # fast_reduce_pow10.g): doubles hi, lo and h with |hi| <= 0.001354,
 # |lo| <= 1.33e-8, |h - (hi + lo)| <= 3.6e-19 (2^-61.2), and hi + lo within
 # 2^-77 of r.
 #
-# Proved here: the estimate (head + head r1) + tail lies within 3.1e-21
+# Proved here: the estimate (head + head r1) + tail lies within 3.2e-21
 # (2^-68.1) of tx exp(r), and the rounding test with fast_error = 2^-65
 # brackets the exact value. Since rounding is monotonic, the two ends
 # hpart + (tail +- fast_error) then round to the correctly rounded value
@@ -49,7 +49,7 @@ rest = rnd(rest_);
 # head r1 + head gives the same value.
 # with fused multiply-add: p23 rnd= c2 + h \* c3; -> p23 = rnd(c2 + h * c3);
 # with fused multiply-add: p45 rnd= c4 + h \* c5; -> p45 = rnd(c4 + h * c5);
-# with fused multiply-add: q rnd= h4 \* p45 + low; -> q = rnd(h4 * p45 + low);
+# with fused multiply-add: p rnd= h2 \* p45 + p23; -> p = rnd(h2 * p45 + p23);
 # with fused multiply-add: lrest rnd= rest \* h + rest; -> lrest = rnd(rest * h + rest);
 # with fused multiply-add: linear rnd= head \* r2lo + lrest; -> linear = rnd(head * r2lo + lrest);
 # with fused multiply-add: tail rnd= linear + t \* q; -> tail = rnd(linear + t * q);
@@ -58,10 +58,9 @@ r1 = grid(hi);                      # (hi + 0x1.8p25) - 0x1.8p25
 r2 rnd= hi - r1;
 h2 rnd= h * h;
 p23 rnd= c2 + h * c3;
-low rnd= h2 * p23;
-h4 rnd= h2 * h2;
 p45 rnd= c4 + h * c5;
-q rnd= h4 * p45 + low;
+p rnd= h2 * p45 + p23;
+q rnd= h2 * p;
 lrest rnd= rest * h + rest;
 r2lo rnd= r2 + lo;
 linear rnd= head * r2lo + lrest;
@@ -73,10 +72,8 @@ up rnd= tail + fast_error;
 down rnd= tail - fast_error;
 
 # --- The same without rounding ---
-Mlow = (h * h) * (c2 + h * c3);
-Mhigh = ((h * h) * (h * h)) * (c4 + h * c5);
-Mq = Mhigh + Mlow;
-Mtail = (head * ((hi - r1) + lo) + (rest * h + rest)) + (head + rest) * (Mhigh + Mlow);
+Mq = (h * h) * ((h * h) * (c4 + h * c5) + (c2 + h * c3));
+Mtail = (head * ((hi - r1) + lo) + (rest * h + rest)) + (head + rest) * Mq;
 Mhpart = head + head * r1;
 
 # --- The exact value ---
@@ -96,7 +93,7 @@ target = tx * eh * (1 + d + eta);   # tx exp(h) exp(d) = tx exp(r)
   # The rounding errors of the tail.
   tail - Mtail in ? /\
   # The whole error.
-  (Mhpart + tail) - target in [-3.1e-21, 3.1e-21] /\
+  (Mhpart + tail) - target in [-3.2e-21, 3.2e-21] /\
   # The settle test: the ends hpart + (tail + fast_error) and
   # hpart + (tail - fast_error), before their last rounding, lie on either
   # side of the target.
