@@ -154,29 +154,49 @@ TEST(MathLimits, ExactValuesAndThresholds) {
   }
 }
 
+// The fast estimate, as each variant computes it: the reduced argument and
+// the estimate of 2^(j/256) exp(r).
+struct FastEstimate {
+  detail::Reduced r;
+  detail::Pair e;
+};
+template <class Ops>
+[[gnu::always_inline]] inline FastEstimate fast_estimate(Fn f, double x) {
+  const detail::Reduced r = f == Fn::exp ? detail::reduce_exp<Ops>(x) : detail::reduce_pow10<Ops>(x);
+  return {r, detail::fast_estimate<Ops>(r)};
+}
+FastEstimate fast_estimate_plain(Fn f, double x) { return fast_estimate<detail::PlainOps>(f, x); }
+RAVODUDE_WITH_FMA [[gnu::noinline]] FastEstimate fast_estimate_with_fma(Fn f, double x) {
+  return fast_estimate<detail::FusedOps>(f, x);
+}
+
 // The fast estimate must lie within the bound its proof gives, and so within
 // fast_error of the exact value, or the rounding test that trusts it could
-// return a wrong double.
+// return a wrong double: with and without fused multiply-add, which round
+// differently and have a proof each.
 TEST(MathBounds, FastEstimateWithinItsBound) {
-  for (Fn f : {Fn::exp, Fn::pow10}) {
-    auto next = f == Fn::exp ? uniform(-708.0, 708.0) : uniform(-307.0, 307.0);
-    Mp v, sum, diff;
-    double worst = 0.0;
-    for (int i = 0; i < 300'000; ++i) {
-      const double x = (i % 3 == 0) ? next() : (i % 3 == 1 ? uniform(-3.0, 25.0)() : log_uniform(-40, 0)());
-      const detail::Reduced r =
-          f == Fn::exp ? detail::reduce_exp<detail::PlainOps>(x) : detail::reduce_pow10<detail::PlainOps>(x);
-      const detail::Pair e = detail::fast_estimate(r);
-      exact(f, x, v);
-      mpfr_div_2si(v.get(), v.get(), static_cast<long>(r.k >> ravodude::math::tables::table_bits), MPFR_RNDN);  // exact
-      mpfr_set_d(sum.get(), e.hi, MPFR_RNDN);
-      mpfr_add_d(sum.get(), sum.get(), e.lo, MPFR_RNDN);
-      mpfr_sub(diff.get(), sum.get(), v.get(), MPFR_RNDN);
-      worst = std::max(worst, std::fabs(mpfr_get_d(diff.get(), MPFR_RNDN)));
+  for (const bool fused : {false, true}) {
+    if (fused && !ravodude::math::has_fma()) continue;
+    for (Fn f : {Fn::exp, Fn::pow10}) {
+      auto next = f == Fn::exp ? uniform(-708.0, 708.0) : uniform(-307.0, 307.0);
+      Mp v, sum, diff;
+      double worst = 0.0;
+      for (int i = 0; i < 300'000; ++i) {
+        const double x = (i % 3 == 0) ? next() : (i % 3 == 1 ? uniform(-3.0, 25.0)() : log_uniform(-40, 0)());
+        const FastEstimate fe = fused ? fast_estimate_with_fma(f, x) : fast_estimate_plain(f, x);
+        exact(f, x, v);
+        mpfr_div_2si(v.get(), v.get(), static_cast<long>(fe.r.k >> ravodude::math::tables::table_bits),
+                     MPFR_RNDN);  // exact
+        mpfr_set_d(sum.get(), fe.e.hi, MPFR_RNDN);
+        mpfr_add_d(sum.get(), sum.get(), fe.e.lo, MPFR_RNDN);
+        mpfr_sub(diff.get(), sum.get(), v.get(), MPFR_RNDN);
+        worst = std::max(worst, std::fabs(mpfr_get_d(diff.get(), MPFR_RNDN)));
+      }
+      std::printf("%-6s fast estimate%s: largest error 2^%.2f, proved 2^%.2f, bound 2^%.0f\n", name(f),
+                  fused ? " with fused multiply-add" : "", std::log2(worst), std::log2(detail::fast_proved_error),
+                  std::log2(detail::fast_error));
+      EXPECT_LT(worst, detail::fast_proved_error) << name(f) << (fused ? " with fused multiply-add" : "");
     }
-    std::printf("%-6s fast estimate: largest error 2^%.2f, proved 2^%.2f, bound 2^%.0f\n", name(f),
-                std::log2(worst), std::log2(detail::fast_proved_error), std::log2(detail::fast_error));
-    EXPECT_LT(worst, detail::fast_proved_error) << name(f);
   }
 }
 

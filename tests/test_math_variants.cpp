@@ -1,7 +1,8 @@
 // exp and 10^y with and without fused multiply-add: the same bits for every
-// argument of the math grid, and the same reduced arguments, since the fused
-// operations stand only where the plain ones are exact too. Runs on every
-// build; a processor without fused multiply-add skips it.
+// argument of the math grid, both being correctly rounded, and the same
+// reduced arguments, since in the reductions the fused operations stand only
+// where the plain ones are exact too. Runs on every build; a processor
+// without fused multiply-add skips it.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -6,8 +6,11 @@
 // exact value rounded once to nearest, ties to even, subnormal results
 // included; +inf exactly where that rounding overflows, +0 where it
 // underflows to zero, NaN for NaN. Only IEEE additions and multiplications
-// are used, in a fixed order; a fused multiply-add only where its result is
-// exact, so that it gives the bits the plain operations give.
+// are used, in a fixed order; where the processor has it, a fused
+// multiply-add where its result is exact, and in the fast estimate, whose
+// bound is proved for either rounding (proofs/fast_estimate.g): a result is
+// returned only when the rounding test settles it, so both give the
+// correctly rounded bits.
 //
 // The common case is inline, so that callers can interleave evaluations;
 // the rest is in exp.cpp. Callers that want fused multiply-add compile their
@@ -47,7 +50,7 @@ template <class Ops>
   double result;
   // exp(708) and exp(-708) are normal doubles; NaN fails the range test.
   if (detail::within(x, 0x1p-54, 708.0)) [[likely]] {
-    if (detail::settle(detail::reduce_exp<Ops>(x), &result)) [[likely]] return result;
+    if (detail::settle<Ops>(detail::reduce_exp<Ops>(x), &result)) [[likely]] return result;
   } else if (detail::magnitude(x) < detail::magnitude(0x1p-54)) {
     return 1.0 + x;  // exp(x) lies nearer 1 than any midpoint: this rounds to 1
   }
@@ -60,7 +63,7 @@ template <class Ops>
   double result;
   // 10^307 and 10^-307 are normal doubles.
   if (detail::within(y, 0x1p-56, 307.0)) [[likely]] {
-    if (detail::settle(detail::reduce_pow10<Ops>(y), &result)) [[likely]] return result;
+    if (detail::settle<Ops>(detail::reduce_pow10<Ops>(y), &result)) [[likely]] return result;
   } else if (detail::magnitude(y) < detail::magnitude(0x1p-56)) {
     return 1.0 + y;  // 10^y lies within 2^-54.8 of 1: this rounds to 1
   }

@@ -65,13 +65,18 @@ inline constexpr int table_mask = (1 << tables::table_bits) - 1;
 
 // --- The few exact operations, with and without fused multiply-add ---
 //
-// Both give the same bits: each computes a value that is exact either way.
-// FusedOps is for code compiled for processors with fused multiply-add (see
-// RAVODUDE_WITH_FMA in exp.h); everywhere else it would call the C library.
+// minus_exact_product and times_ln10 give the same bits either way: each
+// computes a value that is exact either way. mul_add rounds a b + c twice
+// in PlainOps and once in FusedOps: the fast estimate, which alone uses it
+// where that differs, has a proved bound for each (proofs/fast_estimate.g),
+// and both settle only correctly rounded results. FusedOps is for code
+// compiled for processors with fused multiply-add (see RAVODUDE_WITH_FMA in
+// exp.h); everywhere else it would call the C library.
 
 struct PlainOps {
   // x - k c, for k c exact and the difference exact.
   static double minus_exact_product(double x, double k, double c) { return x - k * c; }
+  static double mul_add(double a, double b, double c) { return a * b + c; }
   // The exact product a ln10[0], as a rounded product and its error.
   static Pair times_ln10(double a) {
     return two_prod(a, tables::ln10[0], {tables::ln10_split[0], tables::ln10_split[1]});
@@ -82,6 +87,7 @@ struct FusedOps {
   [[gnu::always_inline]] static double minus_exact_product(double x, double k, double c) {
     return __builtin_fma(-k, c, x);
   }
+  [[gnu::always_inline]] static double mul_add(double a, double b, double c) { return __builtin_fma(a, b, c); }
   [[gnu::always_inline]] static Pair times_ln10(double a) {
     const double p = a * tables::ln10[0];
     return {p, __builtin_fma(a, tables::ln10[0], -p)};  // Dekker's error term, exact
@@ -129,13 +135,15 @@ inline Reduced reduce_pow10(double y) noexcept {
 
 // 2^(j/256) exp(r) = (head + head r1) + tail, with hi = r1 + r2, r1 on a
 // grid of 2^-27, T = head + rest rounded, and q(h) = exp(h) - 1 - h ~ h^2 P(h):
-//   tail = (head (r2 + lo) + rest (1 + h)) + T (h^2 (c2 + c3 h) + h^4 (c4 + c5 h)).
-// head has 26 significant bits and r1 at most 18, so head r1 is exact, and so
-// is head + head r1, a multiple of 2^-52 below 2. The table's values arrive
-// late (the index waits for the reduction's first sum), so the polynomial is
-// evaluated without them and each is used in the last products. The error
-// bound is proved in proofs/fast_estimate.g.
-inline Pair fast_estimate(const Reduced& r) noexcept {
+//   tail = (head (r2 + lo) + (rest h + rest)) + T h^2 (h^2 (c4 + c5 h) + (c2 + c3 h)),
+// each a b + c an Ops::mul_add. head has 26 significant bits and r1 at most
+// 18, so head r1 is exact, and so is head + head r1, a multiple of 2^-52
+// below 2. The table's values arrive late (the index waits for the
+// reduction's first sum), so the polynomial is evaluated without them and
+// each is used in the last products. The error bound is proved, for both
+// kinds of Ops, in proofs/fast_estimate.g.
+template <class Ops>
+[[gnu::always_inline]] inline Pair fast_estimate(const Reduced& r) noexcept {
   const double head = tables::fast[r.k & table_mask][0];
   const double rest = tables::fast[r.k & table_mask][1];
   const double t = head + rest;
@@ -143,18 +151,18 @@ inline Pair fast_estimate(const Reduced& r) noexcept {
   const double r1 = (r.hi + grid) - grid;
   const double r2 = r.hi - r1;
   const double h = r.h, h2 = h * h;
-  const double low = h2 * (tables::fast_poly[0] + h * tables::fast_poly[1]);
-  const double high = (h2 * h2) * (tables::fast_poly[2] + h * tables::fast_poly[3]);
-  const double linear = head * (r2 + r.lo) + rest * (1.0 + h);
-  const double tail = linear + t * (low + high);
-  return {head + head * r1, tail};
+  const double p23 = Ops::mul_add(h, tables::fast_poly[1], tables::fast_poly[0]);
+  const double q = h2 * Ops::mul_add(h2, Ops::mul_add(h, tables::fast_poly[3], tables::fast_poly[2]), p23);
+  const double linear = Ops::mul_add(head, r2 + r.lo, Ops::mul_add(rest, h, rest));
+  const double tail = Ops::mul_add(t, q, linear);
+  return {Ops::mul_add(head, r1, head), tail};
 }
 
 // 2^(j/256) exp(r) for j = k mod 256 is within fast_error of the estimate,
 // less half an ulp of its tail (below 2^-72): proofs/fast_estimate.g proves
 // fast_proved_error, 2^-68.1.
 inline constexpr double fast_error = 0x1p-65;
-inline constexpr double fast_proved_error = 3.1e-21;
+inline constexpr double fast_proved_error = 3.2e-21;
 static_assert(fast_proved_error + 0x1p-72 <= fast_error);
 
 // The magnitude bits of x, for range tests that also catch NaN.
@@ -175,8 +183,9 @@ inline bool within(double x, double a, double b) {
 // addition sooner. The caller keeps the exponent k >> 8 within
 // [-1022, 1021], so the result is a normal double. Returns false, leaving
 // *result alone, when it does not settle.
-inline bool settle(const Reduced& r, double* result) {
-  const Pair v = fast_estimate(r);
+template <class Ops>
+[[gnu::always_inline]] inline bool settle(const Reduced& r, double* result) {
+  const Pair v = fast_estimate<Ops>(r);
   const double sum = v.hi + v.lo;
   const double up = v.hi + (v.lo + fast_error);
   const double down = v.hi + (v.lo - fast_error);

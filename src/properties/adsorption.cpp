@@ -23,6 +23,12 @@ template <class Ops>
   // Every affinity is needed before any loading: they compete for one set of sites.
   double ads_k[ncomp];
   double s = 0.0;
+  // At most ncomp (3) components: unrolled whole, the exps of the components
+  // overlap (GCC stops doing so by itself once the fast estimate holds fused
+  // multiply-adds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 3
+#endif
   for (std::int64_t i = 0; i < nc; ++i) {
     if (t <= 0.0) DIAGWRITE(i + 1, t);
     ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * math::exp<Ops>(ads_e[i] / g);

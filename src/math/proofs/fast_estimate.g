@@ -2,15 +2,15 @@
 # against 2^(j/256) exp(r), r the exact reduced argument, and the test that
 # settles the rounding from it. Run by run_proofs.sh, which defines the
 # constants from the sources.
-# the code states: fast_proved_error = 3.1e-21
-# must fail with: 3.1e-21 -> 2.9e-21
+# the code states: fast_proved_error = 3.2e-21
+# must fail with: 3.2e-21 -> 3.0e-21
 #
 # What the reductions deliver (proved in fast_reduce_exp.g and
 # fast_reduce_pow10.g): doubles hi, lo and h with |hi| <= 0.001354,
 # |lo| <= 1.33e-8, |h - (hi + lo)| <= 3.6e-19 (2^-61.2), and hi + lo within
 # 2^-77 of r.
 #
-# Proved here: the estimate (head + head r1) + tail lies within 3.1e-21
+# Proved here: the estimate (head + head r1) + tail lies within 3.2e-21
 # (2^-68.1) of tx exp(r), and the rounding test with fast_error = 2^-65
 # brackets the exact value. Since rounding is monotonic, the two ends
 # hpart + (tail +- fast_error) then round to the correctly rounded value
@@ -42,16 +42,29 @@ head = float<26, -1074, ne>(head_);
 rest = rnd(rest_);
 
 # --- The computation, as in fast_estimate ---
+# Each Ops::mul_add a b + c is written "rnd= a * b + c", two roundings; the
+# lines "with fused multiply-add" below make it "= rnd(a * b + c)", one, for
+# the variant that FusedOps compiles, which the driver proves too. head r1
+# and head + head r1 are exact (proved below), so one rounding of
+# head r1 + head gives the same value.
+# with fused multiply-add: p23 rnd= c2 + h \* c3; -> p23 = rnd(c2 + h * c3);
+# with fused multiply-add: p45 rnd= c4 + h \* c5; -> p45 = rnd(c4 + h * c5);
+# with fused multiply-add: p rnd= h2 \* p45 + p23; -> p = rnd(h2 * p45 + p23);
+# with fused multiply-add: lrest rnd= rest \* h + rest; -> lrest = rnd(rest * h + rest);
+# with fused multiply-add: linear rnd= head \* r2lo + lrest; -> linear = rnd(head * r2lo + lrest);
+# with fused multiply-add: tail rnd= linear + t \* q; -> tail = rnd(linear + t * q);
 t rnd= head + rest;
 r1 = grid(hi);                      # (hi + 0x1.8p25) - 0x1.8p25
 r2 rnd= hi - r1;
 h2 rnd= h * h;
-low rnd= h2 * (c2 + h * c3);
-h4 rnd= h2 * h2;
-high rnd= h4 * (c4 + h * c5);
-one_h rnd= 1 + h;
-linear rnd= head * (r2 + lo) + rest * one_h;
-tail rnd= linear + t * (low + high);
+p23 rnd= c2 + h * c3;
+p45 rnd= c4 + h * c5;
+p rnd= h2 * p45 + p23;
+q rnd= h2 * p;
+lrest rnd= rest * h + rest;
+r2lo rnd= r2 + lo;
+linear rnd= head * r2lo + lrest;
+tail rnd= linear + t * q;
 hr1 rnd= head * r1;
 hpart rnd= head + hr1;
 
@@ -59,10 +72,8 @@ up rnd= tail + fast_error;
 down rnd= tail - fast_error;
 
 # --- The same without rounding ---
-Mlow = (h * h) * (c2 + h * c3);
-Mhigh = ((h * h) * (h * h)) * (c4 + h * c5);
-Mq = Mlow + Mhigh;
-Mtail = (head * ((hi - r1) + lo) + rest * (1 + h)) + (head + rest) * (Mlow + Mhigh);
+Mq = (h * h) * ((h * h) * (c4 + h * c5) + (c2 + h * c3));
+Mtail = (head * ((hi - r1) + lo) + (rest * h + rest)) + (head + rest) * Mq;
 Mhpart = head + head * r1;
 
 # --- The exact value ---
@@ -82,7 +93,7 @@ target = tx * eh * (1 + d + eta);   # tx exp(h) exp(d) = tx exp(r)
   # The rounding errors of the tail.
   tail - Mtail in ? /\
   # The whole error.
-  (Mhpart + tail) - target in [-3.1e-21, 3.1e-21] /\
+  (Mhpart + tail) - target in [-3.2e-21, 3.2e-21] /\
   # The settle test: the ends hpart + (tail + fast_error) and
   # hpart + (tail - fast_error), before their last rounding, lie on either
   # side of the target.

@@ -8,7 +8,11 @@
 # enough to pass vacuously. A line
 #   # the code states: NAME = VALUE
 # requires the sources to define the constant NAME as VALUE, the bound the
-# script proves.
+# script proves. Lines
+#   # with fused multiply-add: OLD -> NEW
+# describe, all applied together, the script's variant for the code compiled
+# with fused multiply-add, which must be proved too; each must change the
+# script.
 #
 #   run_proofs.sh [DIRECTORY OF THE SOURCES]    default: the parent directory
 set -eu
@@ -42,6 +46,17 @@ passes() {  # kind, script: proved, cleanly
   [ "$1" = gappa ] || grep -q "^proved:" "$tmp/out"
 }
 
+prove() {  # kind, script, label: reports the prover's verdict and output
+  if passes "$1" "$2"; then
+    echo "proved  $3 ($(($(date +%s) - start)) s)"
+    grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
+  else
+    echo "FAILED  $3"
+    sed 's/^/    /' "$tmp/out"
+    return 1
+  fi
+}
+
 for script in "$here"/*.g "$here"/*.sollya; do
   [ -e "$script" ] || continue
   name=$(basename "$script")
@@ -53,14 +68,23 @@ for script in "$here"/*.g "$here"/*.sollya; do
     failed=1
     continue
   fi
-  if passes $kind "$script"; then
-    echo "proved  $name ($(($(date +%s) - start)) s)"
-    grep -v "^Warning: renaming identifier" "$tmp/out" | sed 's/^/    /' || true
-  else
-    echo "FAILED  $name"
-    sed 's/^/    /' "$tmp/out"
-    failed=1
-    continue
+  prove $kind "$script" "$name" || { failed=1; continue; }
+  variant=$(grep -E "^(#|//) with fused multiply-add: " "$script" | sed -E 's@^(#|//) with fused multiply-add: @@') || true
+  if [ -n "$variant" ]; then
+    cp "$script" "$tmp/variant.$kind"
+    if ! printf '%s\n' "$variant" | while IFS= read -r change; do
+      old=${change%% -> *} new=${change#* -> }
+      sed "s@$old@$new@g" "$tmp/variant.$kind" >"$tmp/variant.next"
+      if cmp -s "$tmp/variant.$kind" "$tmp/variant.next"; then
+        echo "FAILED  $name: with fused multiply-add, $old changes nothing"
+        exit 1
+      fi
+      mv "$tmp/variant.next" "$tmp/variant.$kind"
+    done; then
+      failed=1
+      continue
+    fi
+    prove $kind "$tmp/variant.$kind" "$name with fused multiply-add" || failed=1
   fi
   grep -E "^(#|//) must fail with: " "$script" | sed -E 's@^(#|//) must fail with: @@' | while IFS= read -r change; do
     old=${change%% -> *} new=${change#* -> }
