@@ -165,35 +165,42 @@ double finish(const Triple& v, int m, bool* settled) noexcept {
 // happens only for 10^23 = 5^23 2^23, 5^23 having 54 bits: pow10 answers it
 // before. For subnormal results see proofs/README.md.
 Triple accurate_exp(double x, int* m) noexcept {
-  const double kd = round_to_integer(x * inv_ln2_n);
+  const auto [kd, k] = round_product(x, inv_ln2_n);
   const double a = x - kd * ln2_n[0];
   const Triple r = td_add({a, 0.0, 0.0}, {-(kd * ln2_n[1]), -(kd * ln2_n[2]), -(kd * ln2_n[3])});
-  const auto k = static_cast<std::int64_t>(kd);
   *m = static_cast<int>(k >> table_bits);
   return exp_triple(r, k & table_mask);
 }
 
 Triple accurate_pow10(double y, int* m) noexcept {
-  const double kd = round_to_integer(y * log2_10_n);
+  const auto [kd, k] = round_product(y, log2_10_n);
   const double a = y - kd * log10_2_n[0];
   const Triple s = td_add({a, 0.0, 0.0},
                           {-(kd * log10_2_n[1]), -(kd * log10_2_n[2]), -(kd * log10_2_n[3])});
-  const auto k = static_cast<std::int64_t>(kd);
   *m = static_cast<int>(k >> table_bits);
   return exp_triple(td_mul(s, triple(ln10)), k & table_mask);
 }
+
+namespace {
+
+// The accurate value of f at arg, rounded.
+double rounded_accurately(Triple (*f)(double, int*), double arg) {
+  int m;
+  const Triple v = f(arg, &m);
+  bool settled;
+  const double result = finish(v, m, &settled);
+  assert(settled);  // the error bound and the worst cases promise it
+  return result;
+}
+
+}  // namespace
 
 double exp_rest(double x) noexcept {
   if (std::isnan(x)) return x + x;
   // ln(DBL_MAX) = 709.78; below -745.2 the result rounds to +0.
   if (x >= 710.0) return std::numeric_limits<double>::infinity();
   if (x <= -746.0) return 0.0;
-  int m;
-  const Triple v = accurate_exp(x, &m);
-  bool settled;
-  const double result = finish(v, m, &settled);
-  assert(settled);  // the error bound and the worst cases promise it
-  return result;
+  return rounded_accurately(accurate_exp, x);
 }
 
 double pow10_rest(double y) noexcept {
@@ -202,12 +209,7 @@ double pow10_rest(double y) noexcept {
   if (y >= 309.0) return std::numeric_limits<double>::infinity();
   if (y <= -324.0) return 0.0;
   if (y == 23.0) return 1e23;  // exactly halfway between two doubles; 1e23 is the even one
-  int m;
-  const Triple v = accurate_pow10(y, &m);
-  bool settled;
-  const double result = finish(v, m, &settled);
-  assert(settled);
-  return result;
+  return rounded_accurately(accurate_pow10, y);
 }
 
 }  // namespace ravodude::math::detail

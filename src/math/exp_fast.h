@@ -54,13 +54,6 @@ inline double power_of_two(int e) {  // 2^e for -1022 <= e <= 1023
 }
 
 
-// Rounds to nearest the integer-valued double z (|z| < 2^51) by the addition
-// itself, with no call into the math library.
-inline double round_to_integer(double z) {
-  constexpr double shifter = 0x1.8p52;
-  return (z + shifter) - shifter;
-}
-
 inline constexpr int table_mask = (1 << tables::table_bits) - 1;
 
 // --- The few exact operations, with and without fused multiply-add ---
@@ -94,8 +87,9 @@ struct FusedOps {
   }
 };
 
-// x c rounded to nearest integer: the integer as a double (|x c| < 2^51),
-// and the same integer from the low bits of the shifted sum.
+// x c rounded to nearest integer by the addition itself, with no call into
+// the math library: the integer as a double (|x c| < 2^51), and the same
+// integer from the low bits of the shifted sum.
 struct Rounded {
   double kd;
   std::int64_t k;

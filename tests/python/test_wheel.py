@@ -2,11 +2,12 @@
 writes from the build tree, checked by tests/release/check_wheel.py."""
 
 import ast
-import importlib.util
 import re
+import runpy
 import subprocess
 import zipfile
 from pathlib import Path
+from types import SimpleNamespace
 
 import pytest
 
@@ -14,11 +15,9 @@ from build_tree import BUILD_DIR
 from support import SOURCE_DIR, project_version
 
 
-def load_script(path: Path):
-    spec = importlib.util.spec_from_file_location(path.stem, path)
-    script = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(script)
-    return script
+def load_script(path: Path) -> SimpleNamespace:
+    """The script's functions and constants, without running its main."""
+    return SimpleNamespace(**runpy.run_path(str(path), run_name=path.stem))
 
 
 build_wheel = load_script(SOURCE_DIR / "tools" / "build_wheel.py")
