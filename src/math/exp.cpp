@@ -165,7 +165,7 @@ double finish(const Triple& v, int m, bool* settled) noexcept {
 // happens only for 10^23 = 5^23 2^23, 5^23 having 54 bits: pow10 answers it
 // before. For subnormal results see proofs/README.md.
 Triple accurate_exp(double x, int* m) noexcept {
-  const auto [kd, k] = round_product(x, inv_ln2_n);
+  const auto [kd, k] = round_product<PlainOps>(x, inv_ln2_n);
   const double a = x - kd * ln2_n[0];
   const Triple r = td_add({a, 0.0, 0.0}, {-(kd * ln2_n[1]), -(kd * ln2_n[2]), -(kd * ln2_n[3])});
   *m = static_cast<int>(k >> table_bits);
@@ -173,7 +173,7 @@ Triple accurate_exp(double x, int* m) noexcept {
 }
 
 Triple accurate_pow10(double y, int* m) noexcept {
-  const auto [kd, k] = round_product(y, log2_10_n);
+  const auto [kd, k] = round_product<PlainOps>(y, log2_10_n);
   const double a = y - kd * log10_2_n[0];
   const Triple s = td_add({a, 0.0, 0.0},
                           {-(kd * log10_2_n[1]), -(kd * log10_2_n[2]), -(kd * log10_2_n[3])});

@@ -22,8 +22,12 @@ struct Pair {
 struct Reduced {
   std::int64_t k;
   double hi, lo;
-  double h;  // hi + lo within 3.6e-19 (2^-61.2), for the polynomial
+  double r1;  // a multiple of 2^-27 within 2^-27 of hi
+  double h;   // hi + lo within 3.6e-19 (2^-61.2), for the polynomial
 };
+
+// Adding and subtracting it rounds a number below 2^24 to a multiple of 2^-27.
+inline constexpr double grid_shifter = 0x1.8p25;
 
 // --- Error-free transformations (round to nearest, no fused multiply-add) ---
 
@@ -67,9 +71,11 @@ inline constexpr int table_mask = (1 << tables::table_bits) - 1;
 // exp.h); everywhere else it would call the C library.
 
 struct PlainOps {
-  // x - k c, for k c exact and the difference exact.
+  // x - k c rounded once, for k c exact: the same either way.
   static double minus_exact_product(double x, double k, double c) { return x - k * c; }
   static double mul_add(double a, double b, double c) { return a * b + c; }
+  // (hi + lo) s for a power of two s and a normal result.
+  static double sum_scaled(double hi, double lo, double s) { return (hi + lo) * s; }
   // The exact product a ln10[0], as a rounded product and its error.
   static Pair times_ln10(double a) {
     return two_prod(a, tables::ln10[0], {tables::ln10_split[0], tables::ln10_split[1]});
@@ -81,6 +87,10 @@ struct FusedOps {
     return __builtin_fma(-k, c, x);
   }
   [[gnu::always_inline]] static double mul_add(double a, double b, double c) { return __builtin_fma(a, b, c); }
+  // The same value as PlainOps gives, hi s being exact: one step sooner.
+  [[gnu::always_inline]] static double sum_scaled(double hi, double lo, double s) {
+    return __builtin_fma(lo, s, hi * s);
+  }
   [[gnu::always_inline]] static Pair times_ln10(double a) {
     const double p = a * tables::ln10[0];
     return {p, __builtin_fma(a, tables::ln10[0], -p)};  // Dekker's error term, exact
@@ -89,14 +99,18 @@ struct FusedOps {
 
 // x c rounded to nearest integer by the addition itself, with no call into
 // the math library: the integer as a double (|x c| < 2^51), and the same
-// integer from the low bits of the shifted sum.
+// integer from the low bits of the shifted sum. With fused multiply-add the
+// integer is the one nearest the exact product; otherwise the one nearest
+// the rounded product, which differs only where x c lies within an ulp of
+// a half-integer. The reductions' proofs take either.
 struct Rounded {
   double kd;
   std::int64_t k;
 };
+template <class Ops>
 inline Rounded round_product(double x, double c) {
   constexpr double shifter = 0x1.8p52;
-  const double z = x * c + shifter;
+  const double z = Ops::mul_add(x, c, shifter);
   std::int64_t zb, sb;
   std::memcpy(&zb, &z, sizeof zb);
   std::memcpy(&sb, &shifter, sizeof sb);
@@ -105,51 +119,55 @@ inline Rounded round_product(double x, double c) {
 
 // The fast reduction: k ln2_n_fast[0] is exact and close to x, so the
 // difference a is exact; a + lo lies within 2^-77 of x - k ln(2)/256.
-// h = a + lo rounded, for the polynomial. Proved in proofs/fast_reduce_exp.g.
+// h = a + lo rounded, for the polynomial. r1 is a rounded to the grid of
+// 2^-27 from x already on the grid plus 1.5 2^25, to within 2^-27 of a: it
+// is ready as soon as a, not two additions later. Proved in
+// proofs/fast_reduce_exp.g and proofs/fast_reduce_exp_grid.g.
 template <class Ops>
 inline Reduced reduce_exp(double x) noexcept {
-  const Rounded k = round_product(x, tables::inv_ln2_n);
+  const Rounded k = round_product<Ops>(x, tables::inv_ln2_n);
   const double a = Ops::minus_exact_product(x, k.kd, tables::ln2_n_fast[0]);
   const double lo = -(k.kd * tables::ln2_n_fast[1]);
-  return {k.k, a, lo, a + lo};
+  const double r1 = Ops::minus_exact_product(x + grid_shifter, k.kd, tables::ln2_n_fast[0]) - grid_shifter;
+  return {k.k, a, lo, r1, a + lo};
 }
 
 // As for exp in units of log10(2)/256, a exact; then r = (a + b) ln(10)
 // with b = -k log10_2_n_fast[1]: hi = a ln10[0] rounded, lo all the rest,
 // within 2^-77. The polynomial's h leaves out the small parts of lo, so that
-// it need not wait for them. Proved in proofs/fast_reduce_pow10.g.
+// it need not wait for them; r1 is hi rounded to the grid of 2^-27. Proved
+// in proofs/fast_reduce_pow10.g.
 template <class Ops>
 inline Reduced reduce_pow10(double y) noexcept {
-  const Rounded k = round_product(y, tables::log2_10_n);
+  const Rounded k = round_product<Ops>(y, tables::log2_10_n);
   const double a = Ops::minus_exact_product(y, k.kd, tables::log10_2_n_fast[0]);
   const double b = -(k.kd * tables::log10_2_n_fast[1]) * tables::ln10[0];
   const Pair p = Ops::times_ln10(a);
-  return {k.k, p.hi, p.lo + (b + a * tables::ln10[1]), p.hi + b};
+  return {k.k, p.hi, p.lo + (b + a * tables::ln10[1]), (p.hi + grid_shifter) - grid_shifter, p.hi + b};
 }
 
-// 2^(j/256) exp(r) = (head + head r1) + tail, with hi = r1 + r2, r1 on a
-// grid of 2^-27, T = head + rest rounded, and q(h) = exp(h) - 1 - h ~ h^2 P(h):
-//   tail = (head (r2 + lo) + (rest h + rest)) + T h^2 (h^2 (c4 + c5 h) + (c2 + c3 h)),
+// 2^(j/256) exp(r) = (head + head r1) + tail, with r1 from the reduction,
+// r2 = hi - r1, T = head + rest rounded, and q(h) = exp(h) - 1 - h ~ h^2 P(h):
+//   tail = (T h^2) (h^2 (c4 + c5 h) + (c2 + c3 h)) + (T (r2 + lo) + (rest r1 + rest)),
 // each a b + c an Ops::mul_add. head has 26 significant bits and r1 at most
 // 18, so head r1 is exact, and so is head + head r1, a multiple of 2^-52
-// below 2. The table's values arrive late (the index waits for the
-// reduction's first sum), so the polynomial is evaluated without them and
-// each is used in the last products. The error bound is proved, for both
-// kinds of Ops, in proofs/fast_estimate.g.
+// below 2. The order is the one that waits least: the table's values arrive
+// late (the index waits for the reduction's first sum), so each is used in
+// a product that is ready as soon as they are, and the polynomial, the
+// longest chain, goes into the last operation. The error bound is proved,
+// for both kinds of Ops, in proofs/fast_estimate.g.
 template <class Ops>
 [[gnu::always_inline]] inline Pair fast_estimate(const Reduced& r) noexcept {
   const double head = tables::fast[r.k & table_mask][0];
   const double rest = tables::fast[r.k & table_mask][1];
   const double t = head + rest;
-  constexpr double grid = 0x1.8p25;  // rounds to a multiple of 2^-27
-  const double r1 = (r.hi + grid) - grid;
-  const double r2 = r.hi - r1;
+  const double r2 = r.hi - r.r1;
   const double h = r.h, h2 = h * h;
   const double p23 = Ops::mul_add(h, tables::fast_poly[1], tables::fast_poly[0]);
-  const double q = h2 * Ops::mul_add(h2, Ops::mul_add(h, tables::fast_poly[3], tables::fast_poly[2]), p23);
-  const double linear = Ops::mul_add(head, r2 + r.lo, Ops::mul_add(rest, h, rest));
-  const double tail = Ops::mul_add(t, q, linear);
-  return {Ops::mul_add(head, r1, head), tail};
+  const double p = Ops::mul_add(h2, Ops::mul_add(h, tables::fast_poly[3], tables::fast_poly[2]), p23);
+  const double linear = Ops::mul_add(t, r2 + r.lo, Ops::mul_add(rest, r.r1, rest));
+  const double tail = Ops::mul_add(t * h2, p, linear);
+  return {Ops::mul_add(head, r.r1, head), tail};
 }
 
 // 2^(j/256) exp(r) for j = k mod 256 is within fast_error of the estimate,
@@ -173,18 +191,16 @@ inline bool within(double x, double a, double b) {
 
 // The fast estimate settles the result when both ends of its error interval
 // round alike: all but about one argument in 4000. The sum of the estimate's
-// parts lies between the two ends and so rounds alike too; it is one
-// addition sooner. The caller keeps the exponent k >> 8 within
+// parts lies between the two ends and so rounds alike too; it needs no end. The caller keeps the exponent k >> 8 within
 // [-1022, 1021], so the result is a normal double. Returns false, leaving
 // *result alone, when it does not settle.
 template <class Ops>
 [[gnu::always_inline]] inline bool settle(const Reduced& r, double* result) {
   const Pair v = fast_estimate<Ops>(r);
-  const double sum = v.hi + v.lo;
   const double up = v.hi + (v.lo + fast_error);
   const double down = v.hi + (v.lo - fast_error);
   if (up != down) return false;
-  *result = sum * power_of_two(static_cast<int>(r.k >> tables::table_bits));
+  *result = Ops::sum_scaled(v.hi, v.lo, power_of_two(static_cast<int>(r.k >> tables::table_bits)));
   return true;
 }
 

@@ -8,14 +8,16 @@
 # What the reductions deliver (proved in fast_reduce_exp.g and
 # fast_reduce_pow10.g): doubles hi, lo and h with |hi| <= 0.001354,
 # |lo| <= 1.33e-8, |h - (hi + lo)| <= 3.6e-19 (2^-61.2), and hi + lo within
-# 2^-77 of r.
+# 2^-77 of r; r1 a multiple of 2^-27 within 2^-27 of hi.
 #
 # Proved here: the estimate (head + head r1) + tail lies within 3.2e-21
 # (2^-68.1) of tx exp(r), and the rounding test with fast_error = 2^-65
 # brackets the exact value. Since rounding is monotonic, the two ends
 # hpart + (tail +- fast_error) then round to the correctly rounded value
 # whenever they round alike, and so does hpart + tail between them; scaling
-# by 2^(k >> 8) is exact for the normal results the fast path gives.
+# by 2^(k >> 8) is exact for the normal results the fast path gives, and
+# with fused multiply-add, (hpart 2^m) + tail 2^m rounded once is that same
+# value scaled.
 #
 # Taken as hypotheses, from outside this proof:
 # - the table: head has 26 significant bits in [1, 1.995], rest is a double,
@@ -27,7 +29,6 @@
 # - exp(d) = 1 + d + eta with |eta| <= d^2 for |d| <= 2^-60.
 
 @rnd = float<ieee_64, ne>;
-@grid = fixed<-27, ne>;
 
 c2 = fast_poly_0;
 c3 = fast_poly_1;
@@ -38,6 +39,7 @@ hi = rnd(hi_);
 lo = rnd(lo_);
 h = rnd(h_);
 dh = hi + lo - h;
+r1 = fixed<-27, ne>(r1_);
 head = float<26, -1074, ne>(head_);
 rest = rnd(rest_);
 
@@ -50,21 +52,20 @@ rest = rnd(rest_);
 # with fused multiply-add: p23 rnd= c2 + h \* c3; -> p23 = rnd(c2 + h * c3);
 # with fused multiply-add: p45 rnd= c4 + h \* c5; -> p45 = rnd(c4 + h * c5);
 # with fused multiply-add: p rnd= h2 \* p45 + p23; -> p = rnd(h2 * p45 + p23);
-# with fused multiply-add: lrest rnd= rest \* h + rest; -> lrest = rnd(rest * h + rest);
-# with fused multiply-add: linear rnd= head \* r2lo + lrest; -> linear = rnd(head * r2lo + lrest);
-# with fused multiply-add: tail rnd= linear + t \* q; -> tail = rnd(linear + t * q);
+# with fused multiply-add: lrest rnd= rest \* r1 + rest; -> lrest = rnd(rest * r1 + rest);
+# with fused multiply-add: linear rnd= t \* r2lo + lrest; -> linear = rnd(t * r2lo + lrest);
+# with fused multiply-add: tail rnd= th2 \* p + linear; -> tail = rnd(th2 * p + linear);
 t rnd= head + rest;
-r1 = grid(hi);                      # (hi + 0x1.8p25) - 0x1.8p25
 r2 rnd= hi - r1;
 h2 rnd= h * h;
 p23 rnd= c2 + h * c3;
 p45 rnd= c4 + h * c5;
 p rnd= h2 * p45 + p23;
-q rnd= h2 * p;
-lrest rnd= rest * h + rest;
+th2 rnd= t * h2;
+lrest rnd= rest * r1 + rest;
 r2lo rnd= r2 + lo;
-linear rnd= head * r2lo + lrest;
-tail rnd= linear + t * q;
+linear rnd= t * r2lo + lrest;
+tail rnd= th2 * p + linear;
 hr1 rnd= head * r1;
 hpart rnd= head + hr1;
 
@@ -72,8 +73,9 @@ up rnd= tail + fast_error;
 down rnd= tail - fast_error;
 
 # --- The same without rounding ---
-Mq = (h * h) * ((h * h) * (c4 + h * c5) + (c2 + h * c3));
-Mtail = (head * ((hi - r1) + lo) + (rest * h + rest)) + (head + rest) * Mq;
+Mp = (h * h) * (c4 + h * c5) + (c2 + h * c3);
+Mq = (h * h) * Mp;
+Mtail = ((head + rest) * (h * h)) * Mp + ((head + rest) * ((hi - r1) + lo) + (rest * r1 + rest));
 Mhpart = head + head * r1;
 
 # --- The exact value ---
@@ -84,6 +86,7 @@ target = tx * eh * (1 + d + eta);   # tx exp(h) exp(d) = tx exp(r)
 
 {
   |hi_| <= 0.001354 /\ |lo_| <= 1.33e-8 /\ |dh| <= 3.6e-19 /\
+  |r1_| <= 0.001355 /\ |hi - r1| <= 1b-27 /\
   head_ in [1, 1.995] /\ |rest_| <= 1b-26 /\
   |dt| <= 1b-78 /\ |eps| <= 6e-22 /\ |dred| <= 1b-77 /\ |eta| <= 1b-120
   ->
@@ -102,10 +105,11 @@ target = tx * eh * (1 + d + eta);   # tx exp(h) exp(d) = tx exp(r)
 }
 
 # Hints: the tail is compared with its exact form term by term, and the exact
-# forms with the target through the algebraic identity below.
+# forms with the target through the algebraic identity below: the estimate's
+# exact form is (head + rest) (1 + hi + lo + Mq).
 (Mhpart + tail) - target -> (tail - Mtail) + ((Mhpart + Mtail) - target);
 (Mhpart + Mtail) - target ->
-  - head * dred - rest * d - (head + rest) * (h + Mq + eps) * d - (head + rest) * eh * eta
-  - (head + rest) * eps - dt * eh * (1 + d + eta);
+  - (head + rest) * dred - (head + rest) * (h + Mq + eps) * d - (head + rest) * eps
+  - (head + rest) * eh * eta - dt * eh * (1 + d + eta);
 (Mhpart + up) - target -> (up - (tail + fast_error)) + fast_error + ((Mhpart + tail) - target);
 (Mhpart + down) - target -> (down - (tail - fast_error)) - fast_error + ((Mhpart + tail) - target);

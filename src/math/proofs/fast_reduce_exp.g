@@ -1,7 +1,11 @@
 # The fast reduction of exp (reduce_exp in exp_fast.h) for 2^-54 <= |x| < 708:
 # a = x - k ln2_n_fast[0] is exact, and the bounds fast_estimate.g assumes
-# hold. Run by run_proofs.sh, which defines the constants from the sources.
+# hold but for r1's (fast_reduce_exp_grid.g). Run by run_proofs.sh, which defines the constants from the sources.
 # must fail with: |a| <= 0.001354 -> |a| <= 0.00135
+# with fused multiply-add: xi = rnd(x \* inv); -> xi = x * inv;
+#
+# With fused multiply-add, k is the integer nearest the exact x inv;
+# without, the one nearest x inv rounded. Both are proved here.
 #
 # Taken as a hypothesis, from the constants: ln(2)/256 = c1 + c2 + dc with
 # |dc| <= 1.2e-30 (tools/gen_exp_tables.py; c1 has 35 bits, c2 is rounded).

@@ -1,8 +1,10 @@
 # The fast reduction of 10^y (reduce_pow10 in exp_fast.h) for
 # 2^-56 <= |y| < 307: a = y - k log10_2_n_fast[0] is exact, and the bounds
-# fast_estimate.g assumes hold for hi = a ln10[0] rounded, lo and h.
+# fast_estimate.g assumes hold for hi = a ln10[0] rounded, lo, h and r1,
+# hi rounded to the grid of 2^-27.
 # Run by run_proofs.sh, which defines the constants from the sources.
 # must fail with: <= 1b-77) -> <= 1b-80)
+# with fused multiply-add: yi = rnd(y \* inv); -> yi = y * inv;
 #
 # Taken as hypotheses, from the constants: log10(2)/256 = c1 + c2 + dc with
 # |dc| <= 5e-31, ln(10) = l0 + l1 + dl with |dl| <= 1e-32
@@ -29,6 +31,7 @@ hi rnd= a * l0;
 e = a * l0 - hi;
 lo rnd= e + rnd(b + rnd(a * l1));
 h rnd= hi + b;
+r1 = fixed<-27, ne>(hi);              # (hi + 0x1.8p25) - 0x1.8p25
 
 Ma = y - kd * c1;
 r = (y - kd * (c1 + c2 + dc)) * (l0 + l1 + dl);   # the exact reduced argument
@@ -46,6 +49,7 @@ r = (y - kd * (c1 + c2 + dc)) * (l0 + l1 + dl);   # the exact reduced argument
     |hi| <= 0.001354 /\
     |lo| <= 1.33e-8 /\
     |(hi + lo) - h| <= 3.6e-19 /\
+    |hi - r1| <= 1b-27 /\
     |r - (hi + lo)| <= 1b-77)
 }
 
