@@ -119,10 +119,11 @@ inline Rounded round_product(double x, double c) {
 
 // The fast reduction: k ln2_n_fast[0] is exact and close to x, so the
 // difference a is exact; a + lo lies within 2^-77 of x - k ln(2)/256.
-// h = a + lo rounded, for the polynomial. r1 is a rounded to the grid of
-// 2^-27 from x already on the grid plus 1.5 2^25, to within 2^-27 of a: it
-// is ready as soon as a, not two additions later. Proved in
-// proofs/fast_reduce_exp.g and proofs/fast_reduce_exp_grid.g.
+// h = a + lo rounded, for the polynomial. r1, a multiple of 2^-27 within
+// 2^-27 of a, is x rounded to that grid (the sum with grid_shifter) less
+// k ln2_n_fast[0], rounded to the grid again: it is ready as soon as a, not
+// two additions after it. Proved in proofs/fast_reduce_exp.g and
+// proofs/fast_reduce_exp_grid.g.
 template <class Ops>
 inline Reduced reduce_exp(double x) noexcept {
   const Rounded k = round_product<Ops>(x, tables::inv_ln2_n);
@@ -191,9 +192,10 @@ inline bool within(double x, double a, double b) {
 
 // The fast estimate settles the result when both ends of its error interval
 // round alike: all but about one argument in 4000. The sum of the estimate's
-// parts lies between the two ends and so rounds alike too; it needs no end. The caller keeps the exponent k >> 8 within
-// [-1022, 1021], so the result is a normal double. Returns false, leaving
-// *result alone, when it does not settle.
+// parts lies between the two ends and so rounds alike too; it is computed
+// from the parts, not from an end. The caller keeps the exponent k >> 8
+// within [-1022, 1021], so the result is a normal double. Returns false,
+// leaving *result alone, when it does not settle.
 template <class Ops>
 [[gnu::always_inline]] inline bool settle(const Reduced& r, double* result) {
   const Pair v = fast_estimate<Ops>(r);

@@ -5,10 +5,11 @@
 # the code states: fast_proved_error = 3.2e-21
 # must fail with: 3.2e-21 -> 3.0e-21
 #
-# What the reductions deliver (proved in fast_reduce_exp.g and
-# fast_reduce_pow10.g): doubles hi, lo and h with |hi| <= 0.001354,
-# |lo| <= 1.33e-8, |h - (hi + lo)| <= 3.6e-19 (2^-61.2), and hi + lo within
-# 2^-77 of r; r1 a multiple of 2^-27 within 2^-27 of hi.
+# What the reductions deliver (proved in fast_reduce_exp.g,
+# fast_reduce_exp_grid.g and fast_reduce_pow10.g): doubles hi, lo and h
+# with |hi| <= 0.001354, |lo| <= 1.33e-8, |h - (hi + lo)| <= 3.6e-19
+# (2^-61.2), and hi + lo within 2^-77 of r; r1 a multiple of 2^-27 within
+# 2^-27 of hi.
 #
 # Proved here: the estimate (head + head r1) + tail lies within 3.2e-21
 # (2^-68.1) of tx exp(r), and the rounding test with fast_error = 2^-65

@@ -1,6 +1,7 @@
 # The fast reduction of exp (reduce_exp in exp_fast.h) for 2^-54 <= |x| < 708:
 # a = x - k ln2_n_fast[0] is exact, and the bounds fast_estimate.g assumes
-# hold but for r1's (fast_reduce_exp_grid.g). Run by run_proofs.sh, which defines the constants from the sources.
+# hold but for r1's (fast_reduce_exp_grid.g). Run by run_proofs.sh, which
+# defines the constants from the sources.
 # must fail with: |a| <= 0.001354 -> |a| <= 0.00135
 # with fused multiply-add: xi = rnd(x \* inv); -> xi = x * inv;
 #
