@@ -291,6 +291,15 @@ void register_guard_benchmarks() {
     const FlushToZero host;
     run_calls(s, module.PUGISOC, false);
   });
+  // The platform floors with the same promise as the exports: what a user
+  // who writes the formulas on the platform's maths and guards the
+  // environment as the exports do gets.
+  benchmark::RegisterBenchmark("guarded_platform_floor/PUGVISC", [](benchmark::State& s) {
+    run_calls(s, SevenArgs{guarded<floor_PUGVISC<PlatformMaths>>}, false);
+  });
+  benchmark::RegisterBenchmark("guarded_platform_floor/PUGISOC", [](benchmark::State& s) {
+    run_calls(s, IsothermFn{guarded_isotherm<floor_PUGISOC<PlatformMaths>>}, false);
+  });
 }
 
 // The guard's rows of the summary: ns per call, and what the guard adds.
@@ -417,11 +426,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double m = rate(std::string("module/") + name), f = rate(std::string("floor/") + name);
       if (m > 0 && f > 0) std::printf("%-12s %14.2f %14.2f %8.3f\n", name, 1e9 / m, 1e9 / f, f / m);
     }
-    std::printf("\n%-12s %14s %18s %8s   (target: ratio <= 1.10)\n", "export", "module ns", "platform floor ns",
-                "ratio");
+    std::printf("\n%-12s %14s %18s %8s %18s %8s   (target: ratio <= 1.10)\n", "export", "module ns",
+                "platform floor ns", "ratio", "guarded floor ns", "ratio");
     for (const char* name : {"PUGVISC", "PUGISOC"}) {
       const double m = rate(std::string("module/") + name), p = rate(std::string("platform_floor/") + name);
-      if (m > 0 && p > 0) std::printf("%-12s %14.2f %18.2f %8.3f\n", name, 1e9 / m, 1e9 / p, p / m);
+      const double g = rate(std::string("guarded_platform_floor/") + name);
+      if (m > 0 && p > 0)
+        std::printf("%-12s %14.2f %18.2f %8.3f %18.2f %8.3f\n", name, 1e9 / m, 1e9 / p, p / m, g > 0 ? 1e9 / g : 0.0,
+                    g > 0 ? g / m : 0.0);
     }
     std::printf("(the platform floors' results differ from the module's in %d of %zu calls, by at most %llu ulp)\n",
                 platform_difference.calls_differing, 2 * n_inputs,
