@@ -426,7 +426,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double m = rate(std::string("module/") + name), f = rate(std::string("floor/") + name);
       if (m > 0 && f > 0) std::printf("%-12s %14.2f %14.2f %8.3f\n", name, 1e9 / m, 1e9 / f, f / m);
     }
-    std::printf("\n%-12s %14s %18s %8s %18s %8s   (target: ratio <= 1.10)\n", "export", "module ns",
+    std::printf("\n%-12s %14s %18s %8s %18s %8s   (target: ratios <= 1.00)\n", "export", "module ns",
                 "platform floor ns", "ratio", "guarded floor ns", "ratio");
     for (const char* name : {"PUGVISC", "PUGISOC"}) {
       const double m = rate(std::string("module/") + name), p = rate(std::string("platform_floor/") + name);
