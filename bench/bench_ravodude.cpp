@@ -1,8 +1,9 @@
 // Time per call of each export through the dynamic loader beside its floor,
 // the two exports that call exp or 10^y beside a floor on the platform's maths
-// too, the library's exp and 10^y alone beside the platform's, thread scaling,
-// and the diagnostic path beside a bare write. Ends with a summary table of
-// the ratios.
+// too (bare and inside the exports' environment guard), the library's exp and
+// 10^y alone beside the platform's, thread scaling, the guard's cost, and the
+// diagnostic path beside a bare write. Ends with a summary table of the
+// ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
