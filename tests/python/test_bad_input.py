@@ -1,5 +1,6 @@
 """Bad input gets its exception before the module is called."""
 
+import ctypes
 from collections import Counter
 
 import numpy
@@ -12,13 +13,15 @@ from support import MIX
 class SpyModule:
     """Stands in for the loaded module: counts the calls of each routine and
     passes them on to the real module, but for those that `drops` picks by
-    their number (from 0, per routine), which return without completing."""
+    their number (from 0, per routine), which return without completing.
+    The array loop calls it too, through a C function pointer."""
 
     def __init__(self, real, drops=lambda number: False):
         self.path = real.path
         self.calls = Counter()
         self._real = real
         self._drops = drops
+        self._pointers = {}
 
     def function(self, routine):
         real_function = self._real.function(routine)
@@ -30,6 +33,12 @@ class SpyModule:
                 real_function(*arguments)
 
         return spy
+
+    def address(self, routine):
+        if routine.export not in self._pointers:
+            prototype = ctypes.CFUNCTYPE(None, *[ctypes.c_void_p] * routine.argument_count)
+            self._pointers[routine.export] = prototype(self.function(routine))
+        return ctypes.cast(self._pointers[routine.export], ctypes.c_void_p).value
 
 
 @pytest.fixture
