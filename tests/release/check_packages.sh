@@ -120,10 +120,15 @@ grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$scratch
   die "the copyright file does not name LICENSE's holders"
 
 step "the Linux binaries need nothing newer than glibc 2.17"
-array_loop=lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so
 bash "$here/check_elf_deps.sh" "$tar_prefix/bin/ravodude-eval" "$tar_prefix/lib/ravodude.so" \
-  "$tar_prefix/$array_loop" "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so" \
-  "$scratch/deb/usr/$array_loop"
+  "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so"
+# The Python package's array loop needs no library at all, so no glibc either.
+array_loop=lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so
+for file in "$tar_prefix/$array_loop" "$scratch/deb/usr/$array_loop"; do
+  imports=$(readelf -W --dyn-syms "$file" | awk '$7 == "UND" && $8 != "" && $5 != "WEAK"')
+  needed=$(readelf -W --dynamic "$file" | grep '(NEEDED)' || true)
+  [ -z "$imports$needed" ] || die "$file needs $needed $imports"
+done
 highest=$(bash "$here/check_elf_deps.sh" --highest "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so")
 
 step "lintian finds no error and no warning in the Debian package"
