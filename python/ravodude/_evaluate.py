@@ -220,11 +220,21 @@ def _in_parts(run: Any, count: int, workers: int) -> List[int]:
     if parts == 1:
         part(0)
         return found
-    threads = [threading.Thread(target=part, args=(k,)) for k in range(parts)]
+    errors: List[BaseException] = []
+
+    def part_reporting(k: int) -> None:
+        try:
+            part(k)
+        except BaseException as error:  # raised in the caller's thread below
+            errors.append(error)
+
+    threads = [threading.Thread(target=part_reporting, args=(k,)) for k in range(parts)]
     for thread in threads:
         thread.start()
     for thread in threads:
         thread.join()
+    if errors:
+        raise errors[0]
     return found
 
 

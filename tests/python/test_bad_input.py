@@ -179,3 +179,15 @@ def test_each_call_of_an_array_is_checked(monkeypatch, dropped):
         with pytest.raises(RuntimeError, match=f"did not complete for the state at flat index "
                                                f"{dropped} of 5 \\(istat = 0\\)"):
             function(*arguments)
+
+
+def test_an_error_in_a_worker_thread_reaches_the_caller(monkeypatch):
+    """No result of states that a thread did not reach is returned."""
+    class FailingLoop:
+        def evaluate(self, *arguments):
+            raise MemoryError("the loop failed")
+
+    monkeypatch.setattr(ravodude._module, "_array_loop", FailingLoop())
+    for workers in (1, 4):
+        with pytest.raises(MemoryError, match="the loop failed"):
+            ravodude.viscosity(numpy.full(4 * 2 ** 14, 300.0), MIX, workers=workers)
