@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "module_loader.h"
@@ -253,6 +254,33 @@ TEST_F(ArrayLoopInputs, IntegersAndFloat32AreConvertedAsTheyAreRead) {
       EXPECT_TRUE(same_bits(out[i], expected[0])) << "type " << c.t_type << " state " << i;
     }
   }
+}
+
+// As the package's workers: threads at once, each over its own part of one
+// result array, give the bits of one loop over the whole.
+TEST_F(ArrayLoopInputs, ThreadsOverTheirOwnPartsGiveTheBitsOfOneLoop) {
+  ASSERT_TRUE(loop.evaluate);
+  constexpr int64_t kCount = 40000, kThreads = 4;
+  std::vector<double> t(kCount);
+  for (int64_t i = 0; i < kCount; ++i) t[static_cast<size_t>(i)] = 1.0 + 0.0173 * static_cast<double>(i);
+  const double x[3] = {0.2, 0.3, 0.5};
+  const int64_t shape[1] = {kCount}, t_strides[1] = {sizeof(double)}, x_strides[2] = {0, sizeof(double)};
+  auto run = [&](std::vector<double>& out, int64_t begin, int64_t end) {
+    int64_t istat = 1;
+    return loop.evaluate(address_of(module.PUGISOC), kPerComponent, 3, 1, shape,
+                         reinterpret_cast<const char*>(t.data()), kF64, t_strides,
+                         reinterpret_cast<const char*>(x), kF64, x_strides, out.data(), begin, end, &istat);
+  };
+  std::vector<double> whole(3 * kCount), parts(3 * kCount);
+  ASSERT_EQ(run(whole, 0, kCount), -1);
+  std::vector<int64_t> found(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int64_t k = 0; k < kThreads; ++k) {
+    threads.emplace_back([&, k] { found[static_cast<size_t>(k)] = run(parts, kCount * k / kThreads, kCount * (k + 1) / kThreads); });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(found, std::vector<int64_t>(kThreads, -1));
+  EXPECT_EQ(std::memcmp(whole.data(), parts.data(), whole.size() * sizeof(double)), 0);
 }
 
 // A routine that does not complete for temperatures of exactly 301 (istat 7).
