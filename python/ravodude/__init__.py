@@ -67,9 +67,10 @@ Input that is refused, before the module is called at all
 Finding the module
     1. ``ravodude.load(path)``, when called;
     2. otherwise the file named by the environment variable ``RAVODUDE_MODULE``;
-    3. otherwise the module beside this package: inside it when installed
-       from a wheel, under the same prefix when installed by the Debian
-       package or ``cmake --install``, in the build tree for the build's copy.
+    3. otherwise the module beside this package: in its folder native-libs
+       when installed from a wheel, under the same prefix when installed by
+       the Debian package or ``cmake --install``, in the build tree for the
+       build's copy.
     The module is loaded on the first call, not on import. A ModuleLoadError
     (an OSError) says why it could not be loaded or which routines it lacks,
     where its path came from and what the path is.
