@@ -5,10 +5,12 @@ Usage: tools/build_wheel.py BUILD_DIR OUT_DIR
 
 The package and the module are what cmake --install installs from BUILD_DIR,
 the same files as in the other packages; the module, ravodude.so or
-ravodude.dll, goes into the package's own folder, where the wheel's
-_module_path.py points.
-The platform tag is read from the module: an x86-64 DLL is win_amd64, a Linux
-module manylinux_X_Y for the newest glibc it needs (never below 2.17). The
+ravodude.dll, goes with the package's array loop (ravodude_arrays.so,
+ravodude_arrays.dll) into the package's folder native-libs, which has no
+__init__.py, and the wheel's _module_path.py points there.
+The description is the packages' README (packaging/README.md), as Markdown.
+The platform tag is read from the binaries: an x86-64 DLL is win_amd64, a Linux
+module manylinux_X_Y for the newest glibc they need (never below 2.17). The
 zip's timestamps are SOURCE_DATE_EPOCH (or 1980-01-01), its entries in a
 fixed order with fixed modes, so the same inputs give the same bytes.
 
@@ -31,6 +33,10 @@ from typing import Iterable, List, Optional, Sequence, Tuple
 
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 NAME = "ravodude"
+# The binaries' folder inside the package: without __init__.py, so that no
+# import, help() or pkgutil takes a binary for a Python module.
+BINARIES = "native-libs"
+README = SOURCE_DIR / "packaging" / "README.md"
 # math.prod, used by the package, came with 3.8; numpy.broadcast_shapes with NumPy 1.20.
 REQUIRES_PYTHON = ">=3.8"
 REQUIRES_NUMPY = "numpy>=1.20"
@@ -120,20 +126,33 @@ def elf_dependencies(module: Path) -> Tuple[List[str], List[Tuple[str, str]]]:
     return needed, version_needs
 
 
-def platform_tag(module: Path) -> str:
-    header = module.read_bytes()[:4096]
+def binary_platform(binary: Path) -> Tuple[str, Version]:
+    """An ELF module's manylinux architecture and the glibc it needs, or a DLL's
+    Windows tag with no glibc."""
+    header = binary.read_bytes()[:4096]
     if header[:4] == b"\x7fELF":
         machine = int.from_bytes(header[18:20], "little" if header[5] == 1 else "big")
         if machine not in ELF_MACHINES:
-            raise WheelError(f"{module}: ELF machine {machine} has no manylinux tag here")
-        return manylinux_tag(glibc_needed(*elf_dependencies(module)), ELF_MACHINES[machine])
+            raise WheelError(f"{binary}: ELF machine {machine} has no manylinux tag here")
+        return ELF_MACHINES[machine], glibc_needed(*elf_dependencies(binary))
     if header[:2] == b"MZ":
         pe = int.from_bytes(header[0x3C:0x40], "little")
         machine = int.from_bytes(header[pe + 4:pe + 6], "little")
         if header[pe:pe + 4] != b"PE\0\0" or machine not in PE_MACHINES:
-            raise WheelError(f"{module}: not a DLL for a Windows that Python wheels are tagged for")
-        return PE_MACHINES[machine]
-    raise WheelError(f"{module} is neither an ELF module nor a DLL")
+            raise WheelError(f"{binary}: not a DLL for a Windows that Python wheels are tagged for")
+        return PE_MACHINES[machine], ()
+    raise WheelError(f"{binary} is neither an ELF module nor a DLL")
+
+
+def platform_tag(*binaries: Path) -> str:
+    """The platform tag of a wheel of these binaries, which must share a platform."""
+    platforms = [binary_platform(binary) for binary in binaries]
+    if len({platform for platform, _ in platforms}) != 1:
+        raise WheelError(f"{', '.join(map(str, binaries))} are not for one platform")
+    platform = platforms[0][0]
+    if platform in PE_MACHINES.values():
+        return platform
+    return manylinux_tag(max(glibc for _, glibc in platforms), platform)
 
 
 def project_field(pattern: str) -> str:
@@ -143,7 +162,7 @@ def project_field(pattern: str) -> str:
     return found.group(1)
 
 
-def metadata(version: str, summary: str) -> str:
+def metadata(version: str, summary: str, description: str) -> str:
     return f"""\
 Metadata-Version: 2.1
 Name: {NAME}
@@ -153,15 +172,9 @@ License: {LICENSE}
 Requires-Python: {REQUIRES_PYTHON}
 Provides-Extra: numpy
 Requires-Dist: {REQUIRES_NUMPY}; extra == "numpy"
-Description-Content-Type: text/plain
+Description-Content-Type: text/markdown
 
-The Python package of the ravodude module, which computes the mean molar
-mass, heat capacity, enthalpy, viscosity and competitive adsorption loading
-of a gas mixture of up to three fixed components. The module is inside the
-package; each function calls it through ctypes and returns exactly the double
-it wrote. With NumPy (the extra "numpy"), arguments may be arrays of states.
-help(ravodude) tells the rest.
-"""
+{description}"""
 
 
 def wheel_file(tags: Sequence[str]) -> str:
@@ -190,32 +203,39 @@ def build_wheel(build_dir: Path, out_dir: Path, source_date_epoch: Optional[str]
         packages = [path.parent for path in Path(staging).rglob(f"{NAME}/__init__.py")]
         if len(packages) != 1:
             raise WheelError(f"cmake --install {build_dir} installs packages {packages}")
-        # The module that the installed package loads.
-        module_path = re.search(r'^MODULE_PATH = "([^"]+)"$',
-                                (packages[0] / "_module_path.py").read_text(), re.M)
-        module = packages[0] / module_path.group(1) if module_path else None
-        if module is None or not module.is_file():
-            raise WheelError(f"cmake --install {build_dir} installs no module where its "
-                             f"package looks for it")
-        return write_wheel(module.resolve(), packages[0], out_dir, source_date_epoch)
+        # The module and the array loop that the installed package loads.
+        paths = (packages[0] / "_module_path.py").read_text()
+        binaries = []
+        for variable, what in (("MODULE_PATH", "module"), ("ARRAYS_PATH", "array loop")):
+            path = re.search(rf'^{variable} = "([^"]+)"$', paths, re.M)
+            binary = packages[0] / path.group(1) if path else None
+            if binary is None or not binary.is_file():
+                raise WheelError(f"cmake --install {build_dir} installs no {what} where its "
+                                 f"package looks for it")
+            binaries.append(binary.resolve())
+        return write_wheel(*binaries, packages[0], out_dir, source_date_epoch)
 
 
-def write_wheel(module: Path, package_dir: Path, out_dir: Path,
+def write_wheel(module: Path, array_loop: Path, package_dir: Path, out_dir: Path,
                 source_date_epoch: Optional[str]) -> Path:
     version = project_field(r"project\(ravodude VERSION ([0-9.]+)")
     built = re.search(r'^VERSION = "([^"]*)"$', (package_dir / "_version.py").read_text(), re.M)
     if not built or built.group(1) != version:
         raise WheelError(f"the build was configured for another version than {version}")
-    platform = platform_tag(module)
+    platform = platform_tag(module, array_loop)
 
     files = {f"{NAME}/{path.name}": path.read_bytes() for path in sorted(package_dir.glob("*.py"))
              if path.name != "_module_path.py"}
-    files[f"{NAME}/_module_path.py"] = f'MODULE_PATH = "{module.name}"\n'.encode()
-    files[f"{NAME}/{module.name}"] = module.read_bytes()
+    files[f"{NAME}/_module_path.py"] = (f'MODULE_PATH = "{BINARIES}/{module.name}"\n'
+                                        f'ARRAYS_PATH = "{BINARIES}/{array_loop.name}"\n').encode()
+    binaries = {f"{NAME}/{BINARIES}/{binary.name}": binary.read_bytes()
+                for binary in (module, array_loop)}
+    files.update(binaries)
     info = f"{NAME}-{version}.dist-info"
+    summary = project_field(r'DESCRIPTION "([^"]*)"')
     dist_info = {
         f"{info}/LICENSE": (SOURCE_DIR / "LICENSE").read_bytes(),
-        f"{info}/METADATA": metadata(version, project_field(r'DESCRIPTION "([^"]*)"')).encode(),
+        f"{info}/METADATA": metadata(version, summary, README.read_text()).encode(),
         f"{info}/WHEEL": wheel_file(platform.split(".")).encode(),
     }
     entries = sorted(files.items()) + list(dist_info.items())
@@ -229,7 +249,7 @@ def write_wheel(module: Path, package_dir: Path, out_dir: Path,
         for name, data in entries:
             entry = zipfile.ZipInfo(name, date_time)
             entry.create_system = 3  # Unix, so that the modes below count
-            mode = 0o755 if name == f"{NAME}/{module.name}" else 0o644
+            mode = 0o755 if name in binaries else 0o644
             entry.external_attr = (0o100000 | mode) << 16
             entry.compress_type = zipfile.ZIP_DEFLATED
             archive.writestr(entry, data, compresslevel=9)

@@ -17,12 +17,27 @@ Arrays (with NumPy)
     ``t`` and ``x`` may be arrays (or nested sequences). The last axis of ``x``
     holds the component values; the rest of its shape and the shape of ``t``
     broadcast to the shape of the result, which gains a last axis of one
-    value per component for ``loading``. The module is called once per
-    state, and each element is bit for bit what the single-state call gives:
+    value per component for ``loading``. Arrays of any strides, of float64,
+    float32 or integers, are read where they lie (others are converted to
+    float64 once), and the results are written straight into the result
+    array. The package's array loop, a small C library beside the module,
+    calls the module once per state, without the interpreter lock, and each
+    element is bit for bit what the single-state call gives:
 
     >>> import numpy
     >>> ravodude.heat_capacity(numpy.array([300.0, 400.0]), [1.0]).tolist()
     [0.10646866963378906, 0.15041643963378906]
+
+Many cores
+    ``workers=n`` splits a large array of states over n threads; -1 means
+    one per CPU (-2 all but one, and so on), the default is 1. The results
+    are the same for any number of workers. Small arrays stay on fewer
+    threads, as a thread costs more than it saves there.
+
+    >>> t = numpy.linspace(250.0, 650.0, 100000)
+    >>> bool((ravodude.viscosity(t, [0.2, 0.3, 0.5], workers=4)
+    ...       == ravodude.viscosity(t, [0.2, 0.3, 0.5])).all())
+    True
 
 Types of the results
     Plain Python in, plain Python out: a number ``t`` (int, float) with a
@@ -44,16 +59,18 @@ Input that is refused, before the module is called at all
     numbers, arrays of such), and bool, whose True is a slip rather than a
     number; ``x`` that is not a sequence or array.
     ValueError: no or more than three component values, shapes that do not
-    broadcast, integers beyond the range of a double.
+    broadcast, integers beyond the range of a double, ``workers`` of 0;
+    for ``loading``, a temperature at or below zero (see Diagnostic records).
     NaN and infinities are numbers: they go to the module as they are, and
     the results follow IEEE rules.
 
 Finding the module
     1. ``ravodude.load(path)``, when called;
     2. otherwise the file named by the environment variable ``RAVODUDE_MODULE``;
-    3. otherwise the module beside this package: inside it when installed
-       from a wheel, under the same prefix when installed by the Debian
-       package or ``cmake --install``, in the build tree for the build's copy.
+    3. otherwise the module beside this package: in its folder native-libs
+       when installed from a wheel, under the same prefix when installed by
+       the Debian package or ``cmake --install``, in the build tree for the
+       build's copy.
     The module is loaded on the first call, not on import. A ModuleLoadError
     (an OSError) says why it could not be loaded or which routines it lacks,
     where its path came from and what the path is.
@@ -63,16 +80,29 @@ Version
     source tree's copy, which no build has made).
 
 Diagnostic records
-    ``loading`` at a temperature that is not above zero makes the module write
-    one 58-byte record per component straight to descriptor 1, the process's
-    standard output, as for any host: Python's buffered ``sys.stdout`` is
-    bypassed, so flush it first when the order of the two matters. If that
-    write fails for any reason but a missing standard output (a full disk, a
-    closed pipe), the module ends the process with exit status 38.
+    The module answers ``loading`` at a temperature that is not above zero
+    with NaN, and writes one 58-byte record per component straight to
+    descriptor 1, the process's standard output, as for any host. So, by
+    default, ``loading`` refuses such temperatures before it calls the
+    module at all: a ValueError names the first one and its index. NaN is
+    not refused; the module writes no record for it.
+    ``loading(t, x, write_records=True)`` calls the module anyway. The
+    records then bypass Python's buffered ``sys.stdout``, so flush it first
+    when the order of the two matters; and if the write fails for any reason
+    but a missing standard output (a full disk, a closed pipe, as in
+    ``python script.py | head``), the module ends the process with exit
+    status 38.
 
-Threads
+Threads and processes
     Any number of threads may call at once: each call has buffers of its own,
-    and the module runs without holding the interpreter lock.
+    and the module runs without holding the interpreter lock. The functions
+    serve as the blocks of a Dask array (``dask.array.map_blocks``), in
+    threads or in worker processes, each of which loads the module itself.
+
+Files
+    The module and the array loop lie in the package's folder native-libs
+    (when installed from a wheel), which has no ``__init__.py``: neither
+    passes for a Python module.
 """
 
 from __future__ import annotations
@@ -97,7 +127,8 @@ __all__ = ["ModuleLoadError", "enthalpy", "heat_capacity", "load", "loading", "m
            "module_file", "viscosity"]
 
 
-def molar_mass(x: Sequence[float] | ArrayLike) -> float | NDArray[numpy.float64]:
+def molar_mass(x: Sequence[float] | ArrayLike, *,
+               workers: int = 1) -> float | NDArray[numpy.float64]:
     """Mean molar mass: the sum of x(i) times the component's molar mass.
 
     The molar masses are (78.11000061035156, 44.0099983215332,
@@ -106,21 +137,23 @@ def molar_mass(x: Sequence[float] | ArrayLike) -> float | NDArray[numpy.float64]
     >>> molar_mass([0.5, 0.25, 0.25])
     71.09750080108643
     """
-    return evaluate(_module.MOLAR_MASS, None, x)
+    return evaluate(_module.MOLAR_MASS, None, x, workers)
 
 
 def heat_capacity(t: float | ArrayLike,
-                  x: Sequence[float] | ArrayLike) -> float | NDArray[numpy.float64]:
+                  x: Sequence[float] | ArrayLike, *,
+                  workers: int = 1) -> float | NDArray[numpy.float64]:
     """Molar heat capacity: 0.001 times the sum of x(i) times a cubic polynomial in t.
 
     >>> heat_capacity(300.0, [0.2, 0.3, 0.5])
     0.07404012904119872
     """
-    return evaluate(_module.HEAT_CAPACITY, t, x)
+    return evaluate(_module.HEAT_CAPACITY, t, x, workers)
 
 
 def enthalpy(t: float | ArrayLike,
-             x: Sequence[float] | ArrayLike) -> float | NDArray[numpy.float64]:
+             x: Sequence[float] | ArrayLike, *,
+             workers: int = 1) -> float | NDArray[numpy.float64]:
     """Molar enthalpy: the heat capacity times (t - 273.1499938964844).
 
     It is exactly 0.0 at t = 273.1499938964844, the single-precision 273.15,
@@ -129,11 +162,12 @@ def enthalpy(t: float | ArrayLike,
     >>> enthalpy(300.0, [0.2, 0.3, 0.5])
     1.98797791666127
     """
-    return evaluate(_module.ENTHALPY, t, x)
+    return evaluate(_module.ENTHALPY, t, x, workers)
 
 
 def viscosity(t: float | ArrayLike,
-              x: Sequence[float] | ArrayLike) -> float | NDArray[numpy.float64]:
+              x: Sequence[float] | ArrayLike, *,
+              workers: int = 1) -> float | NDArray[numpy.float64]:
     """Mixture viscosity: 0.001 times the sum of x(i) times 10^(b(i) (1/t - 1/t0(i))).
 
     Each component contributes exactly 0.001 x(i) at its reference
@@ -142,19 +176,24 @@ def viscosity(t: float | ArrayLike,
     >>> viscosity(265.34, [1.0])
     0.001
     """
-    return evaluate(_module.VISCOSITY, t, x)
+    return evaluate(_module.VISCOSITY, t, x, workers)
 
 
 def loading(t: float | ArrayLike,
-            x: Sequence[float] | ArrayLike) -> tuple[float, ...] | NDArray[numpy.float64]:
+            x: Sequence[float] | ArrayLike, *, workers: int = 1,
+            write_records: bool = False) -> tuple[float, ...] | NDArray[numpy.float64]:
     """Adsorbed amount of each component under a competitive Langmuir isotherm.
 
     One value per component: a tuple for one state, a last axis of length
-    len(x) with NumPy. Component 2 never adsorbs. A temperature that is not
-    above zero gives NaN and makes the module write a diagnostic record per
-    component to standard output (see the package's help).
+    len(x) with NumPy. Component 2 never adsorbs.
+
+    A temperature at or below zero is refused with a ValueError that names
+    the first one, before the module is called: the module would write a
+    diagnostic record per component to standard output for it. With
+    ``write_records=True`` the module is called anyway, gives NaN and writes
+    its records (see the package's help).
 
     >>> loading(300.0, [0.2, 0.3, 0.5])
     (0.000356846999057278, 0.0, 0.003218142488330847)
     """
-    return evaluate(_module.LOADING, t, x)
+    return evaluate(_module.LOADING, t, x, workers, write_records)

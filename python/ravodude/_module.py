@@ -1,4 +1,4 @@
-"""Finding and loading the ravodude module, and its five routines."""
+"""Finding and loading the ravodude module, its five routines, and the package's array loop."""
 
 from __future__ import annotations
 
@@ -76,18 +76,55 @@ class Module:
         self.path = path
         self._library = library
         self._functions = {}
+        self._addresses = {}
         for routine in ROUTINES:
             function = getattr(library, routine.export)
             function.argtypes = [ctypes.c_void_p] * routine.argument_count
             function.restype = None
             self._functions[routine.export] = function
+            self._addresses[routine.export] = ctypes.cast(function, ctypes.c_void_p).value
 
     def function(self, routine: Routine) -> Callable[..., None]:
         return self._functions[routine.export]
 
+    def address(self, routine: Routine) -> int:
+        """The routine's address, for the array loop to call."""
+        return self._addresses[routine.export]
+
+
+class ArrayLoop:
+    """The package's array loop (ravodude_arrays.so, ravodude_arrays.dll).
+
+    Its functions run without the interpreter lock, as ctypes.CDLL calls
+    do: threads of one process loop over their own parts of an array at once.
+    """
+
+    def __init__(self, path: str) -> None:
+        try:
+            library = ctypes.CDLL(path)
+        except OSError as error:
+            raise ModuleLoadError(
+                f"cannot load the array loop of the ravodude package, {path}: {error}",
+                path) from error
+        i32, i64, address = ctypes.c_int32, ctypes.c_int64, ctypes.c_void_p
+        self.evaluate = library.ravodude_arrays_evaluate
+        self.evaluate.argtypes = [address, i32, i64, i32, address, address, i32, address,
+                                  address, i32, address, address, i64, i64, address]
+        self.evaluate.restype = i64
+        self.first_not_above_zero = library.ravodude_arrays_first_not_above_zero
+        self.first_not_above_zero.argtypes = [i32, address, address, i32, address, i64, i64]
+        self.first_not_above_zero.restype = i64
+        self.path = path
+
 
 _current: Optional[Module] = None
+_array_loop: Optional[ArrayLoop] = None
 _loading_lock = threading.Lock()
+
+
+def _beside_package(path: str) -> str:
+    # Relative paths in _module_path.py are the package's own directory.
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), path)
 
 
 def _resolve(path: str | os.PathLike[str]) -> str:
@@ -109,7 +146,7 @@ def _default_source() -> Tuple[str, str]:
         raise ModuleLoadError(
             f"no ravodude module to load: this copy of the package was neither built "
             f"nor installed; set {ENVIRONMENT_VARIABLE} or call ravodude.load(path)") from None
-    return os.path.join(os.path.dirname(os.path.abspath(__file__)), MODULE_PATH), BESIDE_PACKAGE
+    return _beside_package(MODULE_PATH), BESIDE_PACKAGE
 
 
 def _open(path: str | os.PathLike[str], origin: str) -> Module:
@@ -155,3 +192,21 @@ def current() -> Module:
                 _current = _open(*_default_source())
             module = _current
     return module
+
+
+def array_loop() -> ArrayLoop:
+    """The package's own array loop, loaded on first need; it serves any module."""
+    global _array_loop
+    loop = _array_loop
+    if loop is None:
+        try:
+            from ._module_path import ARRAYS_PATH
+        except ImportError:
+            raise ModuleLoadError(
+                "arrays of states need the package's array loop, which this copy of the "
+                "package lacks: it was neither built nor installed") from None
+        with _loading_lock:
+            if _array_loop is None:
+                _array_loop = ArrayLoop(_beside_package(ARRAYS_PATH))
+            loop = _array_loop
+    return loop

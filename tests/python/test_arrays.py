@@ -1,5 +1,6 @@
 """Arrays of states: broadcasting, and exactly the bits of one call per state."""
 
+import math
 from fractions import Fraction
 
 import numpy
@@ -168,3 +169,168 @@ def test_molar_mass_result_types(x, result_type):
     result = ravodude.molar_mass(x)
     assert type(result) is result_type
     assert bits(result) == bits(ravodude.molar_mass([float(v) for v in x]))
+
+
+def _unaligned(values):
+    """float64 values at an odd address, inside a byte buffer."""
+    buffer = numpy.zeros(values.size * 8 + 1, dtype=numpy.uint8)
+    array = buffer[1:].view(numpy.float64)
+    array[:] = values
+    return array
+
+
+_TEMPERATURES = numpy.random.default_rng(5).uniform(1.0, 700.0, 60)
+_COMPOSITIONS = numpy.random.default_rng(6).uniform(-1.0, 2.0, (60, 6))
+
+# Inputs as they lie in memory, each read where it is or converted once:
+# (name, t, x).
+LAYOUTS = [
+    ("every third temperature", _TEMPERATURES[::3], MIX),
+    ("reversed", _TEMPERATURES[::-1], MIX),
+    ("a transposed grid", _TEMPERATURES.reshape(6, 10).T, MIX),
+    ("a column of a grid", _TEMPERATURES.reshape(12, 5)[:, 2], MIX),
+    ("components every other column", _TEMPERATURES[:20], _COMPOSITIONS[:20, ::2]),
+    ("compositions in Fortran order", _TEMPERATURES[:20],
+     numpy.asfortranarray(_COMPOSITIONS[:20, :3])),
+    ("reversed components", 300.0, _COMPOSITIONS[:, 2::-1]),
+    ("unaligned doubles", _unaligned(_TEMPERATURES), _unaligned(_COMPOSITIONS[:, :3].ravel())
+     .reshape(60, 3)),
+    ("big-endian doubles", _TEMPERATURES.astype(">f8"), _COMPOSITIONS[:, :2].astype(">f8")),
+    ("float32", _TEMPERATURES.astype(numpy.float32), _COMPOSITIONS[:, :3].astype(numpy.float32)),
+    ("float16", _TEMPERATURES[:10].astype(numpy.float16), MIX),
+    ("int8", numpy.arange(1, 128, 7, dtype=numpy.int8), numpy.array([1, 2, 3], dtype=numpy.int8)),
+    ("int16", numpy.arange(-3, 700, 37, dtype=numpy.int16)[1:], numpy.array([[2, 0], [0, 5]],
+                                                                            dtype=numpy.int16)[:, None]),
+    ("int32 strided", numpy.arange(0, 6000, 7, dtype=numpy.int32)[1::50], MIX),
+    ("int64 beyond 2^53", numpy.array([2**53 + 1, 2**62 + 1, 2**63 - 1], dtype=numpy.int64),
+     numpy.array([1, 1, 1], dtype=numpy.int64)),
+    ("uint8", numpy.arange(1, 255, 9, dtype=numpy.uint8), numpy.array([3, 0, 1], dtype=numpy.uint8)),
+    ("uint16", numpy.arange(1, 60000, 4999, dtype=numpy.uint16), MIX),
+    ("uint32", numpy.array([1, 300, 2**32 - 1], dtype=numpy.uint32), MIX),
+    ("uint64 beyond 2^53", numpy.array([2**53 + 1, 2**64 - 1], dtype=numpy.uint64),
+     numpy.array([2**64 - 1, 1], dtype=numpy.uint64)),
+]
+
+
+@pytest.mark.parametrize("name, t, x", LAYOUTS, ids=[layout[0] for layout in LAYOUTS])
+def test_inputs_as_they_lie_give_the_bits_of_one_call_per_state(name, t, x):
+    x_array = numpy.asarray(x)
+    for function in TEMPERATURE_FUNCTIONS:
+        result = function(t, x)
+        assert result.dtype == numpy.float64 and result.flags.c_contiguous
+        assert_each_state_as_one_call(function, t, x_array, result)
+    molar_mass = ravodude.molar_mass(x_array)
+    assert_each_state_as_one_call(ravodude.molar_mass, None, x_array, molar_mass)
+
+
+def test_the_inputs_are_left_as_they_are():
+    t = _TEMPERATURES.reshape(6, 10).T
+    x = _COMPOSITIONS[:6, ::2]
+    t_before, x_before = t.copy(), x.copy()
+    ravodude.viscosity(t, x)
+    ravodude.loading(t, x)
+    assert t.tobytes() == t_before.tobytes() and x.tobytes() == x_before.tobytes()
+
+
+# Enough states to be split over every worker (the package keeps at least
+# 2^14 states per thread), and a length that does not divide evenly.
+SPLIT_STATES = 8 * 2 ** 14 + 13
+
+
+@pytest.mark.parametrize("function", TEMPERATURE_FUNCTIONS + [ravodude.molar_mass],
+                         ids=lambda f: f.__name__)
+def test_any_number_of_workers_gives_the_same_bits(function):
+    rng = numpy.random.default_rng(17)
+    t = rng.uniform(1.0, 700.0, SPLIT_STATES)
+    x = rng.uniform(-1.0, 2.0, (SPLIT_STATES, 3))
+    arguments = (x,) if function is ravodude.molar_mass else (t, x)
+    one = function(*arguments)
+    for workers in (2, 3, 8, -1):
+        assert function(*arguments, workers=workers).tobytes() == one.tobytes(), workers
+    # And those are the bits of one call per state, on a sample across the parts.
+    sample = numpy.arange(0, SPLIT_STATES, 997)
+    t_sample = None if function is ravodude.molar_mass else t[sample]
+    assert_each_state_as_one_call(function, t_sample, x[sample], one[sample])
+
+
+@pytest.mark.parametrize("workers, error", [(0, ValueError), (-10 ** 6, ValueError),
+                                            (1.0, TypeError), (True, TypeError),
+                                            ("2", TypeError), (None, TypeError)])
+def test_workers_that_are_refused(workers, error):
+    for function in TEMPERATURE_FUNCTIONS:
+        with pytest.raises(error, match="workers"):
+            function(numpy.full(3, 300.0), MIX, workers=workers)
+        with pytest.raises(error, match="workers"):
+            function(300.0, MIX, workers=workers)
+    with pytest.raises(error, match="workers"):
+        ravodude.molar_mass(MIX, workers=workers)
+
+
+def test_workers_takes_numpy_integers():
+    t = numpy.linspace(200.0, 600.0, 10)
+    assert ravodude.viscosity(t, MIX, workers=numpy.int32(4)).tobytes() == \
+        ravodude.viscosity(t, MIX).tobytes()
+
+
+# Temperatures the loading refuses by default: (t, x, the index the error names).
+NOT_ABOVE_ZERO = [
+    (-5.0, MIX, "t = -5.0"),
+    (0, [1.0], "t = 0.0"),
+    (-0.0, (1.0, 0.5), "t = -0.0"),
+    (numpy.float64(0.0), MIX, "t = 0.0"),
+    (numpy.array([300.0, numpy.nan, -1.0, 0.0]), MIX, r"t\[2\] = -1.0"),
+    (numpy.array([[300.0, 400.0], [1e-300, -0.0]]), MIX, r"t\[1, 1\] = -0.0"),
+    (numpy.arange(-3, 5, dtype=numpy.int16)[::-1], MIX, r"t\[4\] = 0.0"),
+    (numpy.linspace(600.0, -100.0, 701)[::2], [[0.2, 0.3, 0.5]], r"t\[300\] = 0.0"),
+    ([300.0, -100.0], MIX, r"t\[1\] = -100.0"),
+]
+
+
+@pytest.mark.parametrize("t, x, where", NOT_ABOVE_ZERO, ids=repr)
+def test_loading_refuses_temperatures_not_above_zero_before_any_call(capfd, t, x, where):
+    with pytest.raises(ValueError, match=f"^{where} is not above zero: .* diagnostic record .*"
+                                         f"standard output.* write_records=True"):
+        ravodude.loading(t, x)
+    with pytest.raises(ValueError, match=where):
+        ravodude.loading(t, x, workers=8)
+    captured = capfd.readouterr()
+    assert captured.out == "" and captured.err == ""
+
+
+def test_loading_refuses_the_first_of_a_large_array_whichever_worker_sees_it():
+    t = numpy.full(SPLIT_STATES, 300.0)
+    t[[70000, 20000, 100000]] = (-1.0, 0.0, -2.0)
+    for workers in (1, 8):
+        with pytest.raises(ValueError, match=r"^t\[20000\] = 0.0 "):
+            ravodude.loading(t, MIX, workers=workers)
+
+
+def test_nan_and_tiny_temperatures_are_not_refused_and_other_functions_take_any(capfd):
+    t = numpy.array([numpy.nan, 5e-324, numpy.inf])
+    result = ravodude.loading(t, MIX)
+    assert numpy.isnan(result[0]).all()
+    assert_each_state_as_one_call(ravodude.loading, t, numpy.array(MIX), result)
+    assert all(math.isnan(v) for v in ravodude.loading(math.nan, MIX))
+    cold = numpy.array([-5.0, 0.0, -0.0])
+    for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity):
+        assert_each_state_as_one_call(function, cold, numpy.array(MIX), function(cold, MIX))
+    assert capfd.readouterr().out == ""
+
+
+def test_the_call_allocates_its_result_and_no_more_than_a_bounded_amount():
+    """tracemalloc sees NumPy's allocations: besides the result, a call keeps
+    only a bounded amount, whatever the number of states and the inputs' types."""
+    tracemalloc = pytest.importorskip("tracemalloc")
+    bound = 64 * 1024
+    cases = [(numpy.linspace(200.0, 600.0, 10 ** 6), MIX, 1),
+             (numpy.arange(1, 10 ** 6 + 1, dtype=numpy.int32), MIX, 1),
+             (numpy.linspace(200.0, 600.0, 2 * 10 ** 6)[::2], numpy.tile(MIX, (10 ** 6, 1)), 8)]
+    for t, x, workers in cases:
+        for function in (ravodude.viscosity, ravodude.loading):
+            tracemalloc.start()
+            try:
+                result = function(t, x, workers=workers)
+                _, peak = tracemalloc.get_traced_memory()
+            finally:
+                tracemalloc.stop()
+            assert result.nbytes <= peak <= result.nbytes + bound, (function.__name__, peak)

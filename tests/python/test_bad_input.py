@@ -1,5 +1,7 @@
 """Bad input gets its exception before the module is called."""
 
+import ctypes
+import threading
 from collections import Counter
 
 import numpy
@@ -12,24 +14,35 @@ from support import MIX
 class SpyModule:
     """Stands in for the loaded module: counts the calls of each routine and
     passes them on to the real module, but for those that `drops` picks by
-    their number (from 0, per routine), which return without completing."""
+    their number (from 0, per routine) and the first value of their state,
+    which return without completing.
+    The array loop calls it too, through a C function pointer."""
 
-    def __init__(self, real, drops=lambda number: False):
+    def __init__(self, real, drops=lambda number, first_value: False):
         self.path = real.path
         self.calls = Counter()
         self._real = real
         self._drops = drops
+        self._pointers = {}
+        self.threads = set()
 
     def function(self, routine):
         real_function = self._real.function(routine)
 
         def spy(*arguments):
+            self.threads.add(threading.get_ident())
             number = self.calls[routine.export]
             self.calls[routine.export] += 1
-            if not self._drops(number):
+            if not self._drops(number, ctypes.c_double.from_address(arguments[0]).value):
                 real_function(*arguments)
 
         return spy
+
+    def address(self, routine):
+        if routine.export not in self._pointers:
+            prototype = ctypes.CFUNCTYPE(None, *[ctypes.c_void_p] * routine.argument_count)
+            self._pointers[routine.export] = prototype(self.function(routine))
+        return ctypes.cast(self._pointers[routine.export], ctypes.c_void_p).value
 
 
 @pytest.fixture
@@ -43,6 +56,20 @@ def test_the_spy_sees_good_calls(spy):
     assert ravodude.viscosity(300.0, MIX) == 0.000561857206375202
     ravodude.loading(numpy.full(5, 300.0), MIX)
     assert spy.calls == Counter({"SU55IF_PUGVISC": 1, "SU55IF_PUGISOC": 5})
+    assert spy.threads == {threading.get_ident()}
+
+
+@pytest.mark.parametrize("states, workers, threads", [
+    (4 * 2 ** 14, 4, 4),  # one thread per worker, none of them the caller's
+    (4 * 2 ** 14, 8, 4),  # at least 2^14 states per thread
+    (2 ** 14 - 1, 8, 1),  # a small array stays with the caller
+    (3 * 2 ** 14, 1, 1),
+])
+def test_workers_split_the_calls_over_threads(spy, states, workers, threads):
+    ravodude.heat_capacity(numpy.full(states, 300.0), MIX, workers=workers)
+    assert spy.calls == Counter({"SU55IF_PUGHCAPMCV": states})
+    assert len(spy.threads) == threads
+    assert (threading.get_ident() in spy.threads) == (threads == 1)
 
 
 BAD_COMPONENTS = [
@@ -119,11 +146,26 @@ def test_shapes_that_do_not_broadcast(spy, t_shape, x_shape):
 def test_a_module_that_does_not_complete_is_reported(monkeypatch):
     """A routine that returns without setting its completion flag to 1."""
     monkeypatch.setattr(ravodude._module, "_current",
-                        SpyModule(ravodude._module.current(), drops=lambda number: True))
+                        SpyModule(ravodude._module.current(), drops=lambda number, first_value: True))
     with pytest.raises(RuntimeError, match=r"SU55IF_PUGHCAPMCV did not complete \(istat = 0\)"):
         ravodude.heat_capacity(300.0, MIX)
     with pytest.raises(RuntimeError, match="SU55IF_PUGISOC did not complete"):
         ravodude.loading(numpy.full(3, 300.0), MIX)
+
+
+@pytest.mark.parametrize("workers", [1, 4])
+def test_the_first_state_that_does_not_complete_is_reported_from_any_worker(monkeypatch,
+                                                                             workers):
+    """States in the second and the last of four parts do not complete: the
+    error names the first, whichever thread meets its state first."""
+    monkeypatch.setattr(ravodude._module, "_current",
+                        SpyModule(ravodude._module.current(),
+                                  drops=lambda number, first_value: first_value == 301.0))
+    t = numpy.full(4 * 2 ** 14, 300.0)
+    t[[60000, 30000]] = 301.0
+    with pytest.raises(RuntimeError, match=r"^SU55IF_PUGVISC did not complete for the state at "
+                                           r"flat index 30000 of 65536 \(istat = 0\)$"):
+        ravodude.viscosity(t, MIX, workers=workers)
 
 
 @pytest.mark.parametrize("dropped", [0, 2, 4])
@@ -132,8 +174,20 @@ def test_each_call_of_an_array_is_checked(monkeypatch, dropped):
     real = ravodude._module.current()
     for function in (ravodude.molar_mass, ravodude.viscosity, ravodude.loading):
         monkeypatch.setattr(ravodude._module, "_current",
-                            SpyModule(real, drops=lambda number: number == dropped))
+                            SpyModule(real, drops=lambda number, first_value: number == dropped))
         arguments = ([MIX] * 5,) if function is ravodude.molar_mass else (numpy.full(5, 300.0), MIX)
         with pytest.raises(RuntimeError, match=f"did not complete for the state at flat index "
                                                f"{dropped} of 5 \\(istat = 0\\)"):
             function(*arguments)
+
+
+def test_an_error_in_a_worker_thread_reaches_the_caller(monkeypatch):
+    """No result of states that a thread did not reach is returned."""
+    class FailingLoop:
+        def evaluate(self, *arguments):
+            raise MemoryError("the loop failed")
+
+    monkeypatch.setattr(ravodude._module, "_array_loop", FailingLoop())
+    for workers in (1, 4):
+        with pytest.raises(MemoryError, match="the loop failed"):
+            ravodude.viscosity(numpy.full(4 * 2 ** 14, 300.0), MIX, workers=workers)

@@ -124,12 +124,19 @@ def test_the_source_tree_package_needs_to_be_told_where_the_module_is(tmp_path):
     assert untold.returncode != 0
     assert b"ModuleLoadError" in untold.stderr and b"RAVODUDE_MODULE" in untold.stderr
 
-    told = run_python(SINGLE_STATE + "print(ravodude.__version__)", cwd=tmp_path,
-                      pythonpath=str(SOURCE_PACKAGE_DIR),
+    # Arrays need the array loop, which only a build or an install makes.
+    told = run_python(SINGLE_STATE + """print(ravodude.__version__)
+try:
+    ravodude.viscosity([300.0, 400.0], [1.0])
+except ravodude.ModuleLoadError as error:
+    print(error)
+""", cwd=tmp_path, pythonpath=str(SOURCE_PACKAGE_DIR),
                       extra_env={"RAVODUDE_MODULE": str(BUILD_MODULE)})
     assert told.returncode == 0, told.stderr
-    assert told.stdout.decode().split() == [str(BUILD_MODULE), (0.000561857206375202).hex(),
-                                            "0+unknown"]
+    assert told.stdout.decode().splitlines() == [
+        str(BUILD_MODULE), (0.000561857206375202).hex(), "0+unknown",
+        "arrays of states need the package's array loop, which this copy of the package lacks: "
+        "it was neither built nor installed"]
 
 
 def test_an_installed_prefix_works_where_it_is_moved(tmp_path):
@@ -141,6 +148,7 @@ def test_an_installed_prefix_works_where_it_is_moved(tmp_path):
     arrays = """
 import numpy
 print(*(v.hex() for v in ravodude.loading(numpy.full(2, 300.0), [1.0]).ravel().tolist()))
+print(ravodude._module.array_loop().path)
 """
     child = run_python(SINGLE_STATE + arrays, cwd=tmp_path,
                        pythonpath=str(prefix / INSTALL_PYTHONDIR))
@@ -149,6 +157,8 @@ print(*(v.hex() for v in ravodude.loading(numpy.full(2, 300.0), [1.0]).ravel().t
     assert Path(lines[0]).resolve() == installed_module.resolve()
     assert lines[1] == (0.000561857206375202).hex()
     assert lines[2].split() == [(0.002899664208962446).hex()] * 2
+    package = prefix / INSTALL_PYTHONDIR / "ravodude"
+    assert Path(lines[3]) == package / "native-libs" / "ravodude_arrays.so"
 
 
 def test_single_states_need_no_numpy(tmp_path):

@@ -36,7 +36,7 @@ CASES = [
 
 CHILD = """
 import math, sys, numpy, ravodude
-results = numpy.asarray(ravodude.loading({t}, {x}), dtype=float)
+results = numpy.asarray(ravodude.loading({t}, {x}, write_records=True), dtype=float)
 sys.stderr.write(" ".join(float(v).hex() for v in results.ravel()))
 """
 

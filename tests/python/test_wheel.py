@@ -89,18 +89,29 @@ def wheels(tmp_path_factory):
 
 
 def test_the_wheel_of_the_build_tree(wheels):
-    needed, versions = build_wheel.elf_dependencies(BUILD_DIR / "ravodude.so")
-    tag = build_wheel.manylinux_tag(build_wheel.glibc_needed(needed, versions), "x86_64")
+    glibc = max(build_wheel.glibc_needed(*build_wheel.elf_dependencies(BUILD_DIR / binary))
+                for binary in ("ravodude.so", "ravodude_arrays.so"))
+    tag = build_wheel.manylinux_tag(glibc, "x86_64")
     assert wheels[0].name == f"ravodude-{project_version()}-py3-none-{tag}.whl"
     name, size, contents = check_wheel.check_wheel(wheels[0])
     assert (name, size) == (wheels[0].name, wheels[0].stat().st_size)
-    stripped = wheels[0].parent / "stripped.so"
-    subprocess.run(["strip", "-o", str(stripped), str(BUILD_DIR / "ravodude.so")], check=True)
     with zipfile.ZipFile(wheels[0]) as archive:
-        assert archive.read("ravodude/ravodude.so") == stripped.read_bytes()
         modes = {entry.filename: entry.external_attr >> 16 for entry in archive.infolist()}
-    assert modes.pop("ravodude/ravodude.so") == 0o100755
+        for binary in ("ravodude.so", "ravodude_arrays.so"):
+            stripped = wheels[0].parent / f"stripped-{binary}"
+            subprocess.run(["strip", "-o", str(stripped), str(BUILD_DIR / binary)], check=True)
+            assert archive.read(f"ravodude/native-libs/{binary}") == stripped.read_bytes()
+            assert modes.pop(f"ravodude/native-libs/{binary}") == 0o100755
     assert set(modes.values()) == {0o100644}
+
+
+def test_the_binaries_of_a_wheel_share_one_platform(tmp_path):
+    dll = tmp_path / "module.dll"
+    pe = 0x40
+    dll.write_bytes(b"MZ" + bytes(0x3A) + pe.to_bytes(4, "little") + b"PE\0\0\x64\x86" + bytes(64))
+    assert build_wheel.platform_tag(dll, dll) == "win_amd64"
+    with pytest.raises(build_wheel.WheelError, match="not for one platform"):
+        build_wheel.platform_tag(BUILD_DIR / "ravodude.so", dll)
 
 
 def test_the_same_inputs_give_the_same_bytes(wheels):
@@ -141,13 +152,17 @@ def in_file(suffix, old, new):
     (in_file("_module.py", b"import", b"import  "), False, "ravodude/_module.py differs"),
     (lambda name, data: None if name.endswith("_version.py") else data, False, "should hold"),
     (in_file("_module_path.py", b".so", b".dll"), False, "does not name the module"),
+    (lambda name, data: None if name.endswith("ravodude_arrays.so") else data, False,
+     "should hold"),
+    (in_file("/METADATA", b"text/markdown", b"text/plain"), False, "Description-Content-Type"),
+    (in_file("/METADATA", b"manual page", b"manual pages"), False, "not the packages' README"),
     (in_file("/WHEEL", b"manylinux_", b"manylinux_9"), False, "WHEEL tags"),
     (in_file("/WHEEL", b"false", b"true"), False, "not purelib"),
     (in_file("/METADATA", b"Provides-Extra: numpy\n", b""), False, "METADATA Provides-Extra"),
     (in_file("/METADATA", b"License: MIT", b"License: "), False, "METADATA License"),
     (in_file("/METADATA", b"Requires-Python", b"Requires-Pythons"), False, "Requires-Python"),
-], ids=["changed", "changed-with-its-record", "missing", "module-path", "tag", "purelib",
-        "extra", "licence", "python"])
+], ids=["changed", "changed-with-its-record", "missing", "module-path", "no-array-loop",
+        "content-type", "description", "tag", "purelib", "extra", "licence", "python"])
 def test_the_checker_finds_a_bad_wheel(wheels, tmp_path, change, keep_record, complaint):
     bad = rewritten(wheels[0], tmp_path, change, keep_record)
     with pytest.raises(check_wheel.WheelCheckError, match=re.escape(complaint)):

@@ -84,7 +84,9 @@ linux_files=(bin/ravodude-eval include/ravodude.h include/ravodude.f90 lib/ravod
              lib/cmake/ravodude/ravodudeTargets-relwithdebinfo.cmake lib/pkgconfig/ravodude.pc
              lib/python3/dist-packages/ravodude/__init__.py lib/python3/dist-packages/ravodude/_evaluate.py
              lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py
-             lib/python3/dist-packages/ravodude/_version.py share/man/man1/ravodude-eval.1.gz)
+             lib/python3/dist-packages/ravodude/_version.py
+             lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so
+             share/man/man1/ravodude-eval.1.gz)
 tarball_files=("${linux_files[@]}" README.md LICENSE)
 deb_files=("${linux_files[@]}" share/doc/ravodude/README.md share/doc/ravodude/copyright
            share/doc/ravodude/changelog.gz share/lintian/overrides/ravodude)
@@ -120,6 +122,13 @@ grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$scratch
 step "the Linux binaries need nothing newer than glibc 2.17"
 bash "$here/check_elf_deps.sh" "$tar_prefix/bin/ravodude-eval" "$tar_prefix/lib/ravodude.so" \
   "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so"
+# The Python package's array loop needs no library at all, so no glibc either.
+array_loop=lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so
+for file in "$tar_prefix/$array_loop" "$scratch/deb/usr/$array_loop"; do
+  imports=$(readelf -W --dyn-syms "$file" | awk '$7 == "UND" && $8 != "" && $5 != "WEAK"')
+  needed=$(readelf -W --dynamic "$file" | grep '(NEEDED)' || true)
+  [ -z "$imports$needed" ] || die "$file needs $needed $imports"
+done
 highest=$(bash "$here/check_elf_deps.sh" --highest "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so")
 
 step "lintian finds no error and no warning in the Debian package"

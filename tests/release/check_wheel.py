@@ -6,11 +6,13 @@ Usage: check_wheel.py WHEEL...
 
 For each wheel: the file name, its tag and the WHEEL file agree; it holds
 exactly the package (the source's own files, _version.py with the project's
-version, _module_path.py naming the module beside it), the module for its
-platform tag, and the dist-info; every file is in RECORD with its sha256 and
-size; METADATA gives the name, the project's version and description, the
-licence, a Requires-Python and NumPy as the extra "numpy". Prints each
-wheel's name, size and contents.
+version, _module_path.py naming the module and the array loop in the folder
+native-libs), the module and the array loop for its platform tag in that
+folder, and the dist-info; every file is in RECORD with its sha256 and size;
+METADATA gives the name, the project's version and description, the
+licence, a Requires-Python, NumPy as the extra "numpy", and the packages'
+README as a Markdown description. Prints each wheel's name, size and
+contents.
 """
 
 import base64
@@ -25,6 +27,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 PACKAGE_SOURCES = ("__init__.py", "_evaluate.py", "_module.py")
+BINARIES = "native-libs"
 
 
 class WheelCheckError(Exception):
@@ -69,14 +72,15 @@ def check_wheel(path):
     require(match, f"{path.name} is not ravodude-{version}-py3-none-<platform>.whl")
     tags = match.group(1).split(".")
     if all(re.fullmatch(r"manylinux(_\d+_\d+|2014)_x86_64", tag) for tag in tags):
-        module = "ravodude.so"
+        suffix = ".so"
     else:
         require(tags == ["win_amd64"], f"unexpected platform tags {tags}")
-        module = "ravodude.dll"
+        suffix = ".dll"
+    module, array_loop = f"{BINARIES}/ravodude{suffix}", f"{BINARIES}/ravodude_arrays{suffix}"
     info = f"ravodude-{version}.dist-info"
     with zipfile.ZipFile(path) as archive:
         require(archive.testzip() is None, "a damaged entry")
-        package = PACKAGE_SOURCES + ("_version.py", "_module_path.py", module)
+        package = PACKAGE_SOURCES + ("_version.py", "_module_path.py", module, array_loop)
         expected = {f"ravodude/{name}" for name in package}
         expected |= {f"{info}/{name}" for name in ("LICENSE", "METADATA", "WHEEL", "RECORD")}
         require(set(archive.namelist()) == expected,
@@ -98,6 +102,10 @@ def check_wheel(path):
                 f"Requires-Python: {meta['Requires-Python']!r}")
         require(re.fullmatch(r'numpy(>=[0-9.]+)?; extra == "numpy"', meta["Requires-Dist"] or ""),
                 f"Requires-Dist: {meta['Requires-Dist']!r}")
+        require(meta["Description-Content-Type"] == "text/markdown",
+                f"Description-Content-Type: {meta['Description-Content-Type']!r}")
+        require(meta.get_payload() == (ROOT / "packaging" / "README.md").read_text(),
+                "the description is not the packages' README")
         require(archive.read(f"{info}/LICENSE") == (ROOT / "LICENSE").read_bytes(), "LICENSE")
 
         for name in PACKAGE_SOURCES:
@@ -106,16 +114,18 @@ def check_wheel(path):
                     f"ravodude/{name} differs from the source")
         require(archive.read("ravodude/_version.py").decode() == f'VERSION = "{version}"\n',
                 "_version.py")
-        require(archive.read("ravodude/_module_path.py").decode() == f'MODULE_PATH = "{module}"\n',
-                "_module_path.py does not name the module beside it")
-        binary = archive.read(f"ravodude/{module}")
-        if module.endswith(".dll"):
-            pe = int.from_bytes(binary[0x3C:0x40], "little")
-            require(binary[:2] == b"MZ" and binary[pe:pe + 6] == b"PE\0\0\x64\x86",
-                    "ravodude.dll is not an x86-64 DLL")
-        else:
-            require(binary[:4] == b"\x7fELF" and binary[18:20] == b"\x3e\x00",
-                    "ravodude.so is not an x86-64 ELF module")
+        require(archive.read("ravodude/_module_path.py").decode() ==
+                f'MODULE_PATH = "{module}"\nARRAYS_PATH = "{array_loop}"\n',
+                "_module_path.py does not name the module and the array loop")
+        for name in (module, array_loop):
+            binary = archive.read(f"ravodude/{name}")
+            if suffix == ".dll":
+                pe = int.from_bytes(binary[0x3C:0x40], "little")
+                require(binary[:2] == b"MZ" and binary[pe:pe + 6] == b"PE\0\0\x64\x86",
+                        f"{name} is not an x86-64 DLL")
+            else:
+                require(binary[:4] == b"\x7fELF" and binary[18:20] == b"\x3e\x00",
+                        f"{name} is not an x86-64 ELF module")
         contents = [(entry.filename, entry.file_size) for entry in archive.infolist()]
     return path.name, path.stat().st_size, contents
 

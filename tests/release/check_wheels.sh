@@ -6,9 +6,11 @@
 # environment of Debian's Python, where the package gives the published
 # values and the array results from the module inside it, and pip uninstall
 # leaves the environment as it was. Windows: the package, unpacked as pip
-# lays it out, loads the ravodude.dll beside it; Linux has no Windows Python,
-# so the same loading code shows it by naming that DLL when it cannot load
-# it, and by loading a Linux module put there under the DLL's name.
+# lays it out, loads the ravodude.dll in its folder native-libs; Linux has no
+# Windows Python, so the same loading code shows it by naming that DLL when it
+# cannot load it, and by loading a Linux module put there under the DLL's
+# name; and a small Windows host, run under Wine, drives the wheel's array
+# loop DLL as the package does.
 # Usage: check_wheels.sh PACKAGES_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,8 +44,9 @@ step "name, tag, contents, RECORD and metadata of each wheel"
 "$python" "$here/check_wheel.py" "$linux_wheel" "$windows_wheel"
 "$python" -m zipfile -e "$linux_wheel" "$scratch/linux"
 "$python" -m zipfile -e "$windows_wheel" "$scratch/windows"
-module=$scratch/linux/ravodude/ravodude.so
-dll=$scratch/windows/ravodude/ravodude.dll
+module=$scratch/linux/ravodude/native-libs/ravodude.so
+array_loop=$scratch/linux/ravodude/native-libs/ravodude_arrays.so
+dll=$scratch/windows/ravodude/native-libs/ravodude.dll
 if grep -rlF "$root/" "$scratch/linux" "$scratch/windows"; then die "the files above name $root"; fi
 
 step "the modules inside are those of the tarball and the ZIP"
@@ -55,12 +58,12 @@ same_module "$scratch/ravodude-$version-linux-x86_64/lib/ravodude.so" "$module" 
 same_module "$scratch/zip/ravodude-$version-windows-x86_64/ravodude.dll" "$dll" ||
   die "the Windows wheel's DLL is not the ZIP's"
 
-step "the Linux wheel's tag and the glibc its module needs"
-needs=$(objdump -T "$module" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+step "the Linux wheel's tag and the glibc its module and array loop need"
+needs=$(objdump -T "$module" "$array_loop" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
 tag=$(basename "$linux_wheel" .whl | sed -n 's/.*-manylinux_\([0-9]*\)_\([0-9]*\)_x86_64.*/\1.\2/p')
 [ "$(printf '%s\n' "$needs" "$tag" | sort -V | tail -n 1)" = "$tag" ] ||
   die "tagged for glibc $tag, the module needs $needs"
-needed=$(objdump -p "$module" | awk '$1 == "NEEDED" {print $2}')
+needed=$(objdump -p "$module" "$array_loop" | awk '$1 == "NEEDED" {print $2}')
 if ! grep -qvE '^lib(c|m|dl|pthread|rt)\.so\.' <<<"$needed"; then
   # Nothing but glibc: the tag is exactly what it needs, at least 2.17 (with its legacy alias).
   want=$(printf '%s\n' "$needs" 2.17 | sort -V | tail -n 1)
@@ -70,18 +73,18 @@ if ! grep -qvE '^lib(c|m|dl|pthread|rt)\.so\.' <<<"$needed"; then
     *) [ "$tag" != 2.17 ] || die "a glibc 2.17 wheel without the manylinux2014 alias" ;;
   esac
 fi
-echo "the module needs glibc $needs: $(basename "$linux_wheel")"
+echo "the module and the array loop need glibc $needs: $(basename "$linux_wheel")"
 
 step "pip installs the Linux wheel into a fresh virtual environment"
 user_python "$python" -m venv --system-site-packages "$scratch/venv"
 (cd "$scratch/venv" && find . | LC_ALL=C sort) >"$scratch/venv-before"
 user_python "$scratch/venv/bin/python" -m pip install --no-index "$linux_wheel"
 
-step "there: the published values, arrays, and the module inside the installed package"
+step "there: the published values, arrays, workers, Dask, and the binaries inside the installed package"
 user_python env PYTHONDONTWRITEBYTECODE=1 \
   "$scratch/venv/bin/python" -m pytest -q -p no:cacheprovider \
   "$root/tests/python/installed_wheel.py" "$root/tests/python/test_published_values.py" \
-  "$root/tests/python/test_arrays.py"
+  "$root/tests/python/test_arrays.py" "$root/tests/python/test_dask.py"
 
 step "pip uninstall leaves nothing behind"
 # Imported once as a user imports it, writing what Python writes.
@@ -92,7 +95,7 @@ user_python "$scratch/venv/bin/python" -m pip uninstall -y ravodude
 cmp -s "$scratch/venv-before" "$scratch/venv-after" ||
   die "left behind: $(diff "$scratch/venv-before" "$scratch/venv-after")"
 
-step "the Windows wheel's package loads the DLL beside it"
+step "the Windows wheel's package loads the DLL in its folder of binaries"
 windows_package() {
   user_python env PYTHONPATH="$scratch/windows" PYTHONDONTWRITEBYTECODE=1 "$python" -c '
 import ravodude
@@ -112,5 +115,12 @@ cp "$module" "$dll"
 found=$(windows_package)
 want=$(printf '%s\n%s' "$dll" "$("$python" -c 'print((0.000561857206375202).hex())')")
 [ "$found" = "$want" ] || die "with a module under the DLL's name: $found"
+
+step "under Wine, the Windows wheel's array loop gives the bits of the direct calls"
+rm "$dll"
+"$python" -m zipfile -e "$windows_wheel" "$scratch/windows"
+x86_64-w64-mingw32-gcc -O2 -std=c11 -I "$root/include" "$here/wheel_array_loop.c" \
+  -o "$scratch/windows/ravodude/native-libs/wheel_array_loop.exe"
+(cd "$scratch/windows/ravodude/native-libs" && WINEDEBUG=-all wine wheel_array_loop.exe) | tr -d '\r'
 
 echo "wheels: all checks passed"
