@@ -32,4 +32,13 @@ void PUGISOC(const double* ts, const double* unused2, const double* x,
              const double* unused8, double* results, const void* unused10,
              std::int64_t* istat) noexcept;
 
+// Whether the inputs of a call with 1 <= nc <= ncomp lie in the routine's
+// window (window.h), read as integers, no floating-point operation made.
+// Each is defined, and its window derived, beside the routine's formula.
+bool PUAVMOLW_in_window(const double* x, std::int64_t nc) noexcept;
+bool PUGHCAPMCV_in_window(const double* ts, const double* x, std::int64_t nc) noexcept;
+bool PUGENTHM_in_window(const double* ts, const double* x, std::int64_t nc) noexcept;
+bool PUGVISC_in_window(const double* ts, const double* x, std::int64_t nc) noexcept;
+bool PUGISOC_in_window(const double* ts, const double* x, std::int64_t nc) noexcept;
+
 }  // namespace ravodude
