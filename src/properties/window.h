@@ -47,4 +47,14 @@ constexpr bool zero_or_inside(std::uint64_t v, double low, double high) noexcept
   return (v << 1) == 0 || inside(v, low, high);
 }
 
+// Whether test(bits) holds for each of the component values x(1) to x(nc),
+// 1 <= nc <= 3, in straight-line code: the check must cost next to nothing.
+template <class Test>
+[[gnu::always_inline]] inline bool each_component(const double* x, std::int64_t nc, Test test) noexcept {
+  bool in = test(bits(x));
+  if (nc >= 2) in &= test(bits(x + 1));
+  if (nc >= 3) in &= test(bits(x + 2));
+  return in;
+}
+
 }  // namespace ravodude::window
