@@ -187,10 +187,11 @@ bool unmask(unsigned traps) {
   if (traps & trap_divide) em |= _EM_ZERODIVIDE;
   if (traps & trap_overflow) em |= _EM_OVERFLOW;
   if (traps & trap_underflow) em |= _EM_UNDERFLOW;
-  if (traps & trap_denormal) em |= _EM_DENORMAL;
   if (traps & trap_inexact) em |= _EM_INEXACT;
   unsigned int cw = 0;
   _controlfp_s(&cw, _MCW_EM & ~em, em);
+  // _controlfp cannot change the denormal mask on x64.
+  if (traps & trap_denormal) _mm_setcsr(_mm_getcsr() & ~masks_of(trap_denormal));
 #else
   int fe = 0;
   if (traps & trap_invalid) fe |= FE_INVALID;
