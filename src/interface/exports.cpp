@@ -100,7 +100,7 @@ template <class Routine>
                                const void* unused10) noexcept {
   Call c{ts, unused2, x, counts, unused5, unused8, unused10, results, istat};
   const std::int64_t n = Routine::results(*c.counts);
-  Results out;
+  Results out{};
   run_in_library_environment(c, out, [n](const Call& in, Results& written) {
     Routine::run(in);
     for (std::int64_t i = 0; i < n; ++i) written.values[i] = in.results[i];
