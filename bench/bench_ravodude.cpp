@@ -80,9 +80,13 @@ struct HostArrays {
   std::int64_t istat = 0;
 };
 
+// x(3) outside every export's window: the call takes the guarded path.
+constexpr double outside_windows = 1e-250;
+
 template <class Fn>
-void run_calls(benchmark::State& state, Fn fn, bool molar_mass, const Inputs& ts = warm) {
+void run_calls(benchmark::State& state, Fn fn, bool molar_mass, const Inputs& ts = warm, double x3 = 0.5) {
   HostArrays h;
+  h.state[10] = x3;
   const std::int64_t* pos = molar_mass ? h.pos_molar_mass : h.pos;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -292,6 +296,10 @@ void register_guard_benchmarks() {
       const FlushToZero host;
       run_calls(s, *r.module_fn, r.molar_mass);
     });
+    benchmark::RegisterBenchmark((std::string("guard/guarded_ftz_daz/") + r.name).c_str(), [&r](benchmark::State& s) {
+      const FlushToZero host;
+      run_calls(s, *r.module_fn, r.molar_mass, warm, outside_windows);
+    });
   }
   // The same build without any guard: what choosing the path costs.
   static const std::pair<const char*, SevenArgs*> seven[] = {{"PUAVMOLW", &unguarded.PUAVMOLW},
@@ -315,6 +323,10 @@ void register_guard_benchmarks() {
     const FlushToZero host;
     run_calls(s, module.PUGISOC, false);
   });
+  benchmark::RegisterBenchmark("guard/guarded_ftz_daz/PUGISOC", [](benchmark::State& s) {
+    const FlushToZero host;
+    run_calls(s, module.PUGISOC, false, warm, outside_windows);
+  });
   // The platform floors with the same promise as the exports: what a user
   // who writes the formulas on the platform's maths and guards the
   // environment as the exports do gets.
@@ -328,22 +340,24 @@ void register_guard_benchmarks() {
 
 // The guard's rows of the summary: ns per call on the fast path (the
 // default environment, inputs in the windows), in the same build without any
-// guard, and on the guarded path in a host with flush-to-zero; then the
-// floors with and without the guard, and the fast path's ratio to the
-// platform floor where there is one.
+// guard, the fast path in a host with flush-to-zero and denormals-are-zero,
+// and the guarded path there (x(3) outside the windows); then the floors
+// with and without the guard, and the fast path's ratio to the platform
+// floor where there is one.
 void print_guard_summary(const std::function<double(const std::string&)>& rate) {
   const auto ns = [&](const std::string& row) {
     const double r = rate(row);
     return r > 0 ? 1e9 / r : 0.0;
   };
-  std::printf("\n%-12s %10s %12s %10s %14s   %10s %12s %10s %14s\n", "paths", "fast ns", "unguarded ns",
-              "added ns", "guarded ftz ns", "floor ns", "guarded ns", "added ns", "platform ratio");
-  std::printf("%-12s %34s\n", "", "(target: added <= 0.5 ns)");
+  std::printf("\n%-12s %8s %13s %9s %8s %15s   %9s %11s %9s %14s\n", "paths", "fast ns", "unguarded ns",
+              "added ns", "ftz ns", "guarded ftz ns", "floor ns", "guarded ns", "added ns", "platform ratio");
+  std::printf("%-12s %31s\n", "", "(target: added <= 0.5 ns)");
   for (const char* name : {"PUAVMOLW", "PUGENTHM", "PUGHCAPMCV", "PUGVISC", "PUGISOC"}) {
     const std::string n = name;
     const double m = ns("guard/module/" + n), u = ns("guard/unguarded/" + n), e = ns("guard/module_ftz_daz/" + n);
+    const double ge = ns("guard/guarded_ftz_daz/" + n);
     const double f = ns("guard/floor/" + n), g = ns("guard/guarded_floor/" + n), p = ns("platform_floor/" + n);
-    std::printf("%-12s %10.2f %12.2f %10.2f %14.2f   %10.2f %12.2f %10.2f", name, m, u, m - u, e, f, g, g - f);
+    std::printf("%-12s %8.2f %13.2f %9.2f %8.2f %15.2f   %9.2f %11.2f %9.2f", name, m, u, m - u, e, ge, f, g, g - f);
     if (p > 0 && m > 0) std::printf(" %14.3f", m / p);
     std::printf("\n");
   }
