@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "floors.h"
@@ -33,6 +34,7 @@ using ravodude_tools::IsothermFn;
 using ravodude_tools::SevenArgs;
 
 Entries module;
+Entries unguarded;  // the same build with the whole guard compiled out
 int dev_null = -1;
 
 constexpr std::size_t n_inputs = 1024;  // a power of two
@@ -78,9 +80,13 @@ struct HostArrays {
   std::int64_t istat = 0;
 };
 
+// x(3) outside every export's window: the call takes the guarded path.
+constexpr double outside_windows = 1e-250;
+
 template <class Fn>
-void run_calls(benchmark::State& state, Fn fn, bool molar_mass, const Inputs& ts = warm) {
+void run_calls(benchmark::State& state, Fn fn, bool molar_mass, const Inputs& ts = warm, double x3 = 0.5) {
   HostArrays h;
+  h.state[10] = x3;
   const std::int64_t* pos = molar_mass ? h.pos_molar_mass : h.pos;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -225,19 +231,28 @@ void register_benchmarks() {
 // denormals-are-zero, as fast-math start-up code leaves it: each export called
 // in that environment, beside the same export in the default one.
 
+// A floor run through the guard every export's guarded path uses.
+template <auto floor_fn, class... Args>
+void run_guarded(Args... args) noexcept {
+  std::tuple<Args...> in{args...};
+  char done = 0;
+  ravodude::run_in_library_environment(in, done, [](const std::tuple<Args...>& a, char& d) {
+    std::apply(floor_fn, a);
+    d = 1;
+  });
+}
+
 template <auto floor_fn>
 void guarded(const double* state, const std::int64_t* counts, double* results, const void* unused,
              const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
-  const ravodude::FpEnvironment env;
-  floor_fn(state, counts, results, unused, pos, respos, istat);
+  run_guarded<floor_fn>(state, counts, results, unused, pos, respos, istat);
 }
 
 template <auto floor_fn>
 void guarded_isotherm(const double* state, const std::int64_t* counts, double* results, const void* unused,
                       const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat, const void* a8,
                       const void* a9, const void* a10, const void* a11) noexcept {
-  const ravodude::FpEnvironment env;
-  floor_fn(state, counts, results, unused, pos, respos, istat, a8, a9, a10, a11);
+  run_guarded<floor_fn>(state, counts, results, unused, pos, respos, istat, a8, a9, a10, a11);
 }
 
 // Flush-to-zero and denormals-are-zero for one benchmark's timed loop.
@@ -245,12 +260,13 @@ class FlushToZero {
  public:
   FlushToZero() : saved_(ravodude::fp::read()) {
 #if defined(RAVODUDE_FP_X86)
-    ravodude::fp::write(saved_ | 0x8040);
+    ravodude::fp::Register r = saved_ | 0x8040;
 #else
-    ravodude::fp::write(saved_ | (1u << 24));
+    ravodude::fp::Register r = saved_ | (1u << 24);
 #endif
+    ravodude::fp::write(r, r);
   }
-  ~FlushToZero() { ravodude::fp::write(saved_); }
+  ~FlushToZero() { ravodude::fp::write(saved_, saved_); }
 
  private:
   ravodude::fp::Register saved_;
@@ -280,7 +296,22 @@ void register_guard_benchmarks() {
       const FlushToZero host;
       run_calls(s, *r.module_fn, r.molar_mass);
     });
+    benchmark::RegisterBenchmark((std::string("guard/guarded_ftz_daz/") + r.name).c_str(), [&r](benchmark::State& s) {
+      const FlushToZero host;
+      run_calls(s, *r.module_fn, r.molar_mass, warm, outside_windows);
+    });
   }
+  // The same build without any guard: what choosing the path costs.
+  static const std::pair<const char*, SevenArgs*> seven[] = {{"PUAVMOLW", &unguarded.PUAVMOLW},
+                                                             {"PUGENTHM", &unguarded.PUGENTHM},
+                                                             {"PUGHCAPMCV", &unguarded.PUGHCAPMCV},
+                                                             {"PUGVISC", &unguarded.PUGVISC}};
+  for (const auto& [name, fn] : seven) {
+    const bool molar_mass = name == std::string("PUAVMOLW");
+    benchmark::RegisterBenchmark((std::string("guard/unguarded/") + name).c_str(),
+                                 [fn = fn, molar_mass](benchmark::State& s) { run_calls(s, *fn, molar_mass); });
+  }
+  benchmark::RegisterBenchmark("guard/unguarded/PUGISOC", [](benchmark::State& s) { run_calls(s, unguarded.PUGISOC, false); });
   benchmark::RegisterBenchmark("guard/floor/PUGISOC", [](benchmark::State& s) {
     run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false);
   });
@@ -291,6 +322,10 @@ void register_guard_benchmarks() {
   benchmark::RegisterBenchmark("guard/module_ftz_daz/PUGISOC", [](benchmark::State& s) {
     const FlushToZero host;
     run_calls(s, module.PUGISOC, false);
+  });
+  benchmark::RegisterBenchmark("guard/guarded_ftz_daz/PUGISOC", [](benchmark::State& s) {
+    const FlushToZero host;
+    run_calls(s, module.PUGISOC, false, warm, outside_windows);
   });
   // The platform floors with the same promise as the exports: what a user
   // who writes the formulas on the platform's maths and guards the
@@ -303,19 +338,30 @@ void register_guard_benchmarks() {
   });
 }
 
-// The guard's rows of the summary: ns per call, and what the guard adds.
+// The guard's rows of the summary: ns per call on the fast path (the
+// default environment, inputs in the windows), in the same build without any
+// guard, the fast path in a host with flush-to-zero and denormals-are-zero,
+// and the guarded path there (x(3) outside the windows); then the floors
+// with and without the guard, and the fast path's ratio to the platform
+// floor where there is one.
 void print_guard_summary(const std::function<double(const std::string&)>& rate) {
-  std::printf("\n%-12s %10s %12s %10s   %10s %14s %10s\n", "guard", "floor ns", "guarded ns", "added ns",
-              "module ns", "module ftz ns", "added ns");
-  std::printf("%-12s %35s   %36s\n", "", "(default environment, target <= 0.5)", "(host with flush-to-zero, DAZ)");
+  const auto ns = [&](const std::string& row) {
+    const double r = rate(row);
+    return r > 0 ? 1e9 / r : 0.0;
+  };
+  std::printf("\n%-12s %8s %13s %9s %8s %15s   %9s %11s %9s %14s\n", "paths", "fast ns", "unguarded ns",
+              "added ns", "ftz ns", "guarded ftz ns", "floor ns", "guarded ns", "added ns", "platform ratio");
+  std::printf("%-12s %31s\n", "", "(target: added <= 0.5 ns)");
   for (const char* name : {"PUAVMOLW", "PUGENTHM", "PUGHCAPMCV", "PUGVISC", "PUGISOC"}) {
-    const auto ns = [&](const char* kind) {
-      const double r = rate(std::string("guard/") + kind + "/" + name);
-      return r > 0 ? 1e9 / r : 0.0;
-    };
-    const double f = ns("floor"), g = ns("guarded_floor"), m = ns("module"), e = ns("module_ftz_daz");
-    std::printf("%-12s %10.2f %12.2f %10.2f   %10.2f %14.2f %10.2f\n", name, f, g, g - f, m, e, e - m);
+    const std::string n = name;
+    const double m = ns("guard/module/" + n), u = ns("guard/unguarded/" + n), e = ns("guard/module_ftz_daz/" + n);
+    const double ge = ns("guard/guarded_ftz_daz/" + n);
+    const double f = ns("guard/floor/" + n), g = ns("guard/guarded_floor/" + n), p = ns("platform_floor/" + n);
+    std::printf("%-12s %8.2f %13.2f %9.2f %8.2f %15.2f   %9.2f %11.2f %9.2f", name, m, u, m - u, e, ge, f, g, g - f);
+    if (p > 0 && m > 0) std::printf(" %14.3f", m / p);
+    std::printf("\n");
   }
+  std::printf("(platform ratio: fast path over the platform floor, ns per call; target <= 1.00)\n");
 }
 
 // The floors must compute what the module computes, or the comparison means nothing.
@@ -502,6 +548,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   module = *loaded;
+  const auto loaded_unguarded = ravodude_tools::load(RAVODUDE_UNGUARDED_MODULE_PATH, &error);
+  if (!loaded_unguarded) {
+    std::fprintf(stderr, "bench: %s\n", error.c_str());
+    return 1;
+  }
+  unguarded = *loaded_unguarded;
   if (!floors_agree()) {
     std::fprintf(stderr, "bench: a floor function computes other bits than the module\n");
     return 1;

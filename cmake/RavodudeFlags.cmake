@@ -1,38 +1,27 @@
 # Compile rules that keep every result the same IEEE double on every build:
-# no contraction into fused multiply-add, no fast-math, and SSE arithmetic on
-# 32-bit x86 (the x87 unit's extra precision would change last bits).
+# no contraction into fused multiply-add, no fast-math. GCC or Clang only.
 add_library(ravodude_flags INTERFACE)
 add_library(ravodude::flags ALIAS ravodude_flags)
 
 include(RavodudeFpFlags)
+ravodude_check_toolchain("${CMAKE_CXX_COMPILER_ID}" "${CMAKE_CXX_SIMULATE_ID}" "${CMAKE_SIZEOF_VOID_P}"
+                         "${CMAKE_SYSTEM_PROCESSOR}")
 ravodude_check_fp_flags("${CMAKE_CXX_COMPILER_ID}")
 
-if(MSVC)  # cl and clang-cl
-  target_compile_options(ravodude_flags INTERFACE /fp:precise /W4
-    $<$<BOOL:${RAVODUDE_WARNINGS_AS_ERRORS}>:/WX>)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")  # clang's precise model contracts
-    target_compile_options(ravodude_flags INTERFACE /clang:-ffp-contract=off)
-  endif()
-else()
-  target_compile_options(ravodude_flags INTERFACE
-    -ffp-contract=off -fno-fast-math
-    $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wconversion -Wshadow>)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" OR
-     (CMAKE_SYSTEM_PROCESSOR MATCHES "x86|AMD64|amd64" AND CMAKE_SIZEOF_VOID_P EQUAL 4))
-    target_compile_options(ravodude_flags INTERFACE -msse2 -mfpmath=sse)
-  endif()
-  if(RAVODUDE_WARNINGS_AS_ERRORS)
-    target_compile_options(ravodude_flags INTERFACE -Werror)
-  endif()
-  # No path of the source or build tree in any binary (debug information,
-  # __FILE__), so that two checkouts at different places build the same
-  # bytes; the link takes the maps too, as link-time optimisation compiles
-  # there. The build tree, often inside the source tree, comes last: the
-  # last matching map wins.
-  set(prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
-  target_compile_options(ravodude_flags INTERFACE ${prefix_maps})
-  target_link_options(ravodude_flags INTERFACE ${prefix_maps})
+target_compile_options(ravodude_flags INTERFACE
+  -ffp-contract=off -fno-fast-math
+  $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wconversion -Wshadow>)
+if(RAVODUDE_WARNINGS_AS_ERRORS)
+  target_compile_options(ravodude_flags INTERFACE -Werror)
 endif()
+# No path of the source or build tree in any binary (debug information,
+# __FILE__), so that two checkouts at different places build the same
+# bytes; the link takes the maps too, as link-time optimisation compiles
+# there. The build tree, often inside the source tree, comes last: the
+# last matching map wins.
+set(prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+target_compile_options(ravodude_flags INTERFACE ${prefix_maps})
+target_link_options(ravodude_flags INTERFACE ${prefix_maps})
 
 # The Windows module and programs carry their C++ runtime and threads inside,
 # so that they need no DLL beside them but the system's.

@@ -58,8 +58,37 @@
  * temperature of 0 divides by zero by the formulas' own rules).
  * On return the thread's control settings are exactly as before the call:
  * the control bits of MXCSR on x86-64 (the x87 control word is never
- * touched), the whole of FPCR on aarch64. A call in the default environment
- * only reads the register and compares; any other switches and restores.
+ * touched), the whole of FPCR on aarch64.
+ *
+ * Two paths give these bits. A call whose inputs are ordinary (below), made
+ * on a thread that rounds to nearest, computes directly in the thread's own
+ * environment. The library learns the rounding mode from one instruction
+ * that rounds in the current mode and raises nothing (SSE4.1 roundpd on
+ * x86-64, frinti on aarch64), and tests the inputs as integers on their
+ * bits, never by a floating-point comparison. For those inputs, with the
+ * library's constants, no operation of the routine, its exponentials
+ * included, has a subnormal operand or result, overflows, divides by zero
+ * or raises any exception but inexact. So flush-to-zero and
+ * denormals-are-zero have nothing to flush, and the masks of invalid,
+ * divide-by-zero, overflow, underflow and denormal have nothing to trap:
+ * none can change a result or stop the call. Every other call (inputs
+ * outside the windows, NaN, infinities, nc outside 1 to 3, ts <= 0, any
+ * rounding but to nearest, an x86-64 processor without SSE4.1) switches to
+ * the default environment for the call and restores the thread's control
+ * settings afterwards; when the thread is already in it, it only reads and
+ * compares the control register.
+ *
+ * The windows of ordinary inputs, nc from 1 to 3:
+ *   SU55IF_PUAVMOLW: component values zero or of magnitude 1e-200 to 1e200.
+ *   SU55IF_PUGENTHM, SU55IF_PUGHCAPMCV, SU55IF_PUGVISC: 10 <= ts <= 1e8 and
+ *     component values zero or of magnitude 1e-200 to 1e200.
+ *   SU55IF_PUGISOC: 10 <= ts <= 1e8 and component values zero or positive,
+ *     1e-100 to 1e100 from ts = 100 up and 1e-100 to 1e80 below it.
+ *
+ * The one limit: on the first path the call raises the inexact flag in the
+ * thread's environment, as any floating-point arithmetic does, so a thread
+ * that unmasks the inexact exception traps there. Such a thread cannot run
+ * ordinary floating-point code either.
  * Exception flags: the flags the call's arithmetic raises are added to the
  * thread's, as the same arithmetic in the host would add them; the host's
  * own flags are never cleared. They include flags of intermediate steps

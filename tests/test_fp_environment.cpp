@@ -9,16 +9,26 @@
 //
 // The workload: every export over states whose results and intermediates are
 // subnormal, huge, infinite and NaN, including temperatures of zero and below
-// (the isotherm's diagnostic records, whose text must not change either).
+// (the isotherm's diagnostic records, whose text must not change either);
+// random states over every scale; and each export's window just inside and
+// just outside every bound. Inside its window an export computes in the
+// host's environment, outside it in the library's: both must give these bits.
+// On x86 the path is seen from outside too: a host that unmasks only the
+// inexact exception traps inside the window and not outside it.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cfenv>
 #include <cfloat>
 #include <cstdio>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -37,7 +47,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+extern char** environ;
 #endif
 
 #include "host_call.h"
@@ -46,6 +59,19 @@ namespace ravodude_test {
 namespace {
 
 // --- The thread's floating-point registers, read and set as a host would ---
+
+// The exceptions a host can unmask; the denormal-operand one is x86's
+// (aarch64 calls it input denormal).
+enum Trap : unsigned {
+  trap_invalid = 1,
+  trap_divide = 2,
+  trap_overflow = 4,
+  trap_underflow = 8,
+  trap_denormal = 16,
+  trap_inexact = 32,
+};
+constexpr unsigned classic_traps = trap_invalid | trap_divide | trap_overflow;
+constexpr unsigned all_but_inexact = classic_traps | trap_underflow | trap_denormal;
 
 #if defined(HOST_X86)
 // MXCSR's control bits and the x87 control word: the control settings a call
@@ -58,7 +84,6 @@ struct Control {
 constexpr std::uint32_t mxcsr_flags = 0x3F;
 constexpr std::uint32_t mxcsr_ftz = 1u << 15, mxcsr_daz = 1u << 6;
 constexpr std::uint32_t mxcsr_rounding = 3u << 13;
-constexpr std::uint32_t mxcsr_invalid_mask = 1u << 7, mxcsr_divide_mask = 1u << 9, mxcsr_overflow_mask = 1u << 10;
 
 Control control() {
   std::uint16_t cw;
@@ -71,13 +96,10 @@ unsigned flags() { return _mm_getcsr() & mxcsr_flags; }
 void set_flags(unsigned f) { _mm_setcsr((_mm_getcsr() & ~mxcsr_flags) | f); }
 constexpr unsigned all_flags = mxcsr_flags;
 
-void set_flush_to_zero() {
-  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-}
-bool flush_to_zero_set() {
-  return (control().mxcsr & (mxcsr_ftz | mxcsr_daz)) == (mxcsr_ftz | mxcsr_daz);
-}
+void set_flush_to_zero() { _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON); }
+bool flush_to_zero_set() { return (control().mxcsr & mxcsr_ftz) != 0; }
+void set_denormals_are_zero() { _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON); }
+bool denormals_are_zero_set() { return (control().mxcsr & mxcsr_daz) != 0; }
 bool rounding_set(int mode) {
   const std::uint32_t rc = control().mxcsr & mxcsr_rounding;
   switch (mode) {
@@ -87,9 +109,18 @@ bool rounding_set(int mode) {
   }
   return false;
 }
-bool traps_set() {
-  return (control().mxcsr & (mxcsr_invalid_mask | mxcsr_divide_mask | mxcsr_overflow_mask)) == 0;
+// MXCSR's mask bit of each trap (Trap below).
+std::uint32_t masks_of(unsigned traps) {
+  std::uint32_t m = 0;
+  if (traps & trap_invalid) m |= 1u << 7;
+  if (traps & trap_denormal) m |= 1u << 8;
+  if (traps & trap_divide) m |= 1u << 9;
+  if (traps & trap_overflow) m |= 1u << 10;
+  if (traps & trap_underflow) m |= 1u << 11;
+  if (traps & trap_inexact) m |= 1u << 12;
+  return m;
 }
+bool traps_set(unsigned traps) { return (control().mxcsr & masks_of(traps)) == 0; }
 
 #elif defined(HOST_AARCH64)
 // FPCR holds every control setting; the flags are FPSR's cumulative bits.
@@ -98,7 +129,7 @@ struct Control {
   bool operator==(const Control&) const = default;
 };
 constexpr std::uint64_t fpcr_fz = 1u << 24, fpcr_rmode = 3u << 22;
-constexpr std::uint64_t fpcr_traps = (1u << 8) | (1u << 9) | (1u << 10);
+constexpr std::uint64_t fpcr_traps = (1u << 8) | (1u << 9) | (1u << 10);  // invalid, divide, overflow
 constexpr unsigned all_flags = 0x9F;  // IOC DZC OFC UFC IXC, IDC
 
 Control control() {
@@ -119,8 +150,11 @@ void set_flags(unsigned f) {
   __asm__ __volatile__("msr fpsr, %0" : : "r"(r));
 }
 
+// One bit, FZ, flushes both results and inputs.
 void set_flush_to_zero() { set_control(control().fpcr | fpcr_fz); }
 bool flush_to_zero_set() { return (control().fpcr & fpcr_fz) != 0; }
+void set_denormals_are_zero() { set_flush_to_zero(); }
+bool denormals_are_zero_set() { return flush_to_zero_set(); }
 bool rounding_set(int mode) {
   const std::uint64_t rm = control().fpcr & fpcr_rmode;
   switch (mode) {
@@ -130,40 +164,78 @@ bool rounding_set(int mode) {
   }
   return false;
 }
-bool traps_set() { return (control().fpcr & fpcr_traps) == fpcr_traps; }
+// FPCR's enable bit of each trap (Trap below).
+std::uint64_t enables_of(unsigned traps) {
+  std::uint64_t e = 0;
+  if (traps & trap_invalid) e |= 1u << 8;
+  if (traps & trap_divide) e |= 1u << 9;
+  if (traps & trap_overflow) e |= 1u << 10;
+  if (traps & trap_underflow) e |= 1u << 11;
+  if (traps & trap_inexact) e |= 1u << 12;
+  if (traps & trap_denormal) e |= 1u << 15;
+  return e;
+}
+bool traps_set(unsigned traps) { return (control().fpcr & enables_of(traps)) == enables_of(traps); }
 #endif
 
-// Unmasks invalid, divide-by-zero and overflow; false where the processor
-// cannot trap (trapping is optional hardware on aarch64).
-bool unmask_traps() {
+// Unmasks the traps; false where the processor cannot trap (trapping is
+// optional hardware on aarch64).
+bool unmask(unsigned traps) {
 #if defined(_WIN32)
+  unsigned int em = 0;
+  if (traps & trap_invalid) em |= _EM_INVALID;
+  if (traps & trap_divide) em |= _EM_ZERODIVIDE;
+  if (traps & trap_overflow) em |= _EM_OVERFLOW;
+  if (traps & trap_underflow) em |= _EM_UNDERFLOW;
+  if (traps & trap_inexact) em |= _EM_INEXACT;
   unsigned int cw = 0;
-  _controlfp_s(&cw, _MCW_EM & ~static_cast<unsigned>(_EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW), _MCW_EM);
+  _controlfp_s(&cw, _MCW_EM & ~em, em);
+  // _controlfp cannot change the denormal mask on x64.
+  if (traps & trap_denormal) _mm_setcsr(_mm_getcsr() & ~masks_of(trap_denormal));
 #else
-  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  int fe = 0;
+  if (traps & trap_invalid) fe |= FE_INVALID;
+  if (traps & trap_divide) fe |= FE_DIVBYZERO;
+  if (traps & trap_overflow) fe |= FE_OVERFLOW;
+  if (traps & trap_underflow) fe |= FE_UNDERFLOW;
+  if (traps & trap_inexact) fe |= FE_INEXACT;
+  feenableexcept(fe);
+  if (traps & trap_denormal) {
+#if defined(HOST_X86)
+    _mm_setcsr(_mm_getcsr() & ~masks_of(trap_denormal));
+#else
+    set_control(control().fpcr | enables_of(trap_denormal));
 #endif
-  return traps_set();
+  }
+#endif
+  return traps_set(traps);
 }
 
 // --- The environments ---
 
 struct Environment {
   const char* name;
-  bool flush_to_zero;
+  bool flush_to_zero, denormals_are_zero;
   int rounding;  // FE_TONEAREST for none
-  bool traps;
+  unsigned traps;
 };
 
 void PrintTo(const Environment& env, std::ostream* os) { *os << env.name; }
 
 const Environment environments[] = {
-    {"default", false, FE_TONEAREST, false},
-    {"ftz_daz", true, FE_TONEAREST, false},
-    {"upward", false, FE_UPWARD, false},
-    {"downward", false, FE_DOWNWARD, false},
-    {"toward_zero", false, FE_TOWARDZERO, false},
-    {"traps", false, FE_TONEAREST, true},
-    {"combined", true, FE_UPWARD, true},
+    {"default", false, false, FE_TONEAREST, 0},
+    {"ftz_daz", true, true, FE_TONEAREST, 0},
+    {"upward", false, false, FE_UPWARD, 0},
+    {"downward", false, false, FE_DOWNWARD, 0},
+    {"toward_zero", false, false, FE_TOWARDZERO, 0},
+    {"traps", false, false, FE_TONEAREST, classic_traps},
+    {"combined", true, true, FE_UPWARD, classic_traps},
+    {"underflow_denormal", false, false, FE_TONEAREST, trap_underflow | trap_denormal},
+    {"all_but_inexact", false, false, FE_TONEAREST, all_but_inexact},
+    {"all_but_inexact_upward", false, false, FE_UPWARD, all_but_inexact},
+    {"all_but_inexact_downward", false, false, FE_DOWNWARD, all_but_inexact},
+    {"all_but_inexact_toward_zero", false, false, FE_TOWARDZERO, all_but_inexact},
+    {"all_but_inexact_daz", false, true, FE_TONEAREST, all_but_inexact},
 };
 
 // What the program started with: the default environment.
@@ -222,8 +294,12 @@ std::string enter(const Environment& env, bool* no_traps) {
     set_flush_to_zero();
     if (!flush_to_zero_set() || quotient(DBL_MIN, 2.0) != 0.0) missing += "flush-to-zero not in effect; ";
   }
+  if (env.denormals_are_zero) {
+    set_denormals_are_zero();
+    if (!denormals_are_zero_set() || quotient(5e-324, 0.5) != 0.0) missing += "denormals-are-zero not in effect; ";
+  }
   *no_traps = false;
-  if (env.traps && !unmask_traps()) {
+  if (env.traps && !unmask(env.traps)) {
 #if defined(HOST_AARCH64)
     *no_traps = true;
 #else
@@ -263,6 +339,72 @@ std::vector<double> temperatures() {
   return ts;
 }
 
+// Each export's window just inside and just outside every bound; the rest
+// of the state well inside. `inside` says which side.
+struct Boundary {
+  Routine routine;
+  State state;
+  bool inside;
+};
+
+double below(double v) { return std::nextafter(v, -inf); }
+double above(double v) { return std::nextafter(v, inf); }
+
+std::vector<Boundary> boundaries() {
+  std::vector<Boundary> all;
+  // The temperature window of the routines that read one; 300 K and 0.5 well inside.
+  for (Routine r : {Routine::enthalpy, Routine::heat_capacity, Routine::viscosity, Routine::isotherm}) {
+    for (const auto& [t, in] : {std::pair{10.0, true}, std::pair{below(10.0), false}, std::pair{1e8, true},
+                                std::pair{above(1e8), false}})
+      all.push_back({r, {t, {0.5, 0.25, 0.125}, 3}, in});
+  }
+  // The component values' window of all but the isotherm: zero or 1e-200 to
+  // 1e200 in magnitude, either sign.
+  for (Routine r : {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity, Routine::viscosity}) {
+    for (const auto& [x, in] : {std::pair{1e-200, true}, std::pair{below(1e-200), false}, std::pair{1e200, true},
+                                std::pair{above(1e200), false}, std::pair{-1e-200, true}, std::pair{-above(1e200), false}})
+      for (std::int64_t nc = 1; nc <= 3; ++nc) {
+        State st{300.0, {0.5, -0.0, 0.25}, nc};
+        st.x[nc - 1] = x;  // the last one read
+        all.push_back({r, st, in});
+      }
+  }
+  // The isotherm's: zero or positive, 1e-100 to 1e100 from 100 K up, to 1e80 below.
+  const double x_cases[][2] = {{1e-100, 1}, {below(1e-100), 0}, {-1e-100, 0}, {-0.0, 1}};
+  for (const auto& [x, in] : x_cases)
+    for (std::int64_t nc = 1; nc <= 3; ++nc) {
+      State st{300.0, {0.5, 0.25, 0.125}, nc};
+      st.x[nc - 1] = x;
+      all.push_back({Routine::isotherm, st, in != 0});
+    }
+  for (const auto& [t, x, in] : {std::tuple{100.0, 1e100, true}, std::tuple{100.0, above(1e100), false},
+                                 std::tuple{below(100.0), 1e80, true}, std::tuple{below(100.0), above(1e80), false},
+                                 std::tuple{below(100.0), 1e100, false}, std::tuple{10.0, 1e80, true}})
+    all.push_back({Routine::isotherm, {t, {x, 0.25, x}, 3}, in});
+  // nc outside 1 to 3, everything else inside.
+  for (Routine r : routines)
+    for (std::int64_t nc : {0, 4}) all.push_back({r, {300.0, {0.5, 0.25, 0.125}, nc}, false});
+  return all;
+}
+
+// Temperatures log-uniform from 1e-6 to 1e8 K, component values log-uniform
+// in magnitude from 1e-320 to 1e308, either sign, and zeros.
+std::vector<State> random_states() {
+  std::mt19937_64 gen(20261215);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<State> all;
+  for (int i = 0; i < 4000; ++i) {
+    State st{std::pow(10.0, -6.0 + 14.0 * unit(gen)), {}, 1 + static_cast<std::int64_t>(gen() % 3)};
+    for (double& x : st.x) {
+      const auto kind = gen() % 8;
+      x = kind == 0 ? 0.0 : std::pow(10.0, -320.0 + 628.0 * unit(gen));
+      if (kind >= 5) x = -x;
+    }
+    all.push_back(st);
+  }
+  return all;
+}
+
 std::vector<State> states() {
   const double component_sets[][3] = {
       {0.2, 0.3, 0.5},          {1e-310, 2.5e-320, 5e-324}, {1e300, -1e300, DBL_MAX},
@@ -274,6 +416,8 @@ std::vector<State> states() {
     all.push_back({t, {0.2, 0.3, 0.5}, 1});
     all.push_back({t, {1e-310, 0.3, 0.5}, 2});
   }
+  for (const State& st : random_states()) all.push_back(st);
+  for (const Boundary& b : boundaries()) all.push_back(b.state);
   return all;
 }
 
@@ -429,7 +573,7 @@ TEST_P(HostEnvironment, EveryExportGivesTheDefaultBitsAndLeavesTheControlsAlone)
   const Control in_env = control();
   leave();
   ASSERT_EQ(missing, "");
-  const bool nothing_else = !env.flush_to_zero && env.rounding == FE_TONEAREST;
+  const bool nothing_else = !env.flush_to_zero && !env.denormals_are_zero && env.rounding == FE_TONEAREST;
   if (no_traps && nothing_else) GTEST_SKIP() << "this processor cannot trap floating-point exceptions";
   if (no_traps) std::printf("this processor cannot trap floating-point exceptions: %s without traps\n", env.name);
   EXPECT_EQ(records().take(), ref.records);
@@ -483,6 +627,90 @@ TEST(DefaultEnvironment, TheWorkloadRaisesTheFlagsOfTrapsAndUnderflow) {
 #endif
 }
 
+#if defined(HOST_X86)
+// --- Which path ran, seen from a host that unmasks only inexact ---
+//
+// Inside its window an export computes in the host's environment: its first
+// inexact operation traps. Outside, the guard masks every exception for the
+// call, and restoring the host's masks with the flag raised does not trap.
+// Each call runs in a child process of its own, this program run again.
+
+std::string self_path;
+
+// The child: the call given in hexadecimal floating point, made with only
+// the inexact exception unmasked. Exit status 0: it returned; 2: the setup
+// failed; a trap ends the process.
+int inexact_child(char** args) {
+  const auto r = static_cast<Routine>(std::strtol(args[0], nullptr, 10));
+  const std::int64_t nc = std::strtoll(args[1], nullptr, 10);
+  double state[16] = {};
+  state[6] = std::strtod(args[2], nullptr);
+  for (int i = 0; i < 3; ++i) state[8 + i] = std::strtod(args[3 + i], nullptr);
+  const std::int64_t pos[5] = {r == Routine::molar_mass ? 9 : 7, 8, 9, 1, 2};
+  const std::int64_t counts[3] = {nc, 0, 0}, at = 1;
+  double results[3];
+  std::int64_t istat = 0;
+  module();  // loaded before the host's arithmetic may trap
+#if !defined(_WIN32)
+  std::signal(SIGFPE, SIG_DFL);
+#endif
+  if (!unmask(trap_inexact)) return 2;
+  invoke(r, state, counts, results, nullptr, pos, &at, &istat);
+  std::_Exit(istat == 1 || istat == 0 ? 0 : 2);
+}
+
+// True when the call of b trapped, false when it returned.
+testing::AssertionResult trapped(const Boundary& b) {
+  std::vector<std::string> args = {self_path, "--inexact-trap-child", std::to_string(static_cast<int>(b.routine)),
+                                   std::to_string(b.state.nc)};
+  char buf[40];
+  for (double v : {b.state.ts, b.state.x[0], b.state.x[1], b.state.x[2]}) {
+    std::snprintf(buf, sizeof buf, "%a", v);
+    args.push_back(buf);
+  }
+#if defined(_WIN32)
+  std::string line;
+  for (const std::string& a : args) line += "\"" + a + "\" ";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return testing::AssertionFailure() << "cannot start the child";
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (code == 3) return testing::AssertionSuccess() << "trapped";
+  if (code == 0) return testing::AssertionFailure() << "returned";
+  return testing::AssertionFailure() << "child ended with status " << code;
+#else
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self_path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return testing::AssertionFailure() << "cannot start the child";
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGFPE) return testing::AssertionSuccess() << "trapped";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionFailure() << "returned";
+  return testing::AssertionFailure() << "child ended with status " << status;
+#endif
+}
+
+TEST(Window, InsideTheCallRunsInTheHostsEnvironmentOutsideInTheLibrarys) {
+  for (const Boundary& b : boundaries()) {
+    const testing::AssertionResult t = trapped(b);
+    const std::string said = t.message();
+    ASSERT_TRUE(said == "trapped" || said == "returned") << said;
+    EXPECT_EQ(static_cast<bool>(t), b.inside)
+        << name_of(b.routine) << " ts=" << b.state.ts << " x=(" << b.state.x[0] << ", " << b.state.x[1] << ", "
+        << b.state.x[2] << ") nc=" << b.state.nc << ": " << said;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace ravodude_test
 
@@ -500,6 +728,15 @@ int main(int argc, char** argv) {
   SetUnhandledExceptionFilter(report_trap);
 #endif
   using namespace ravodude_test;
+#if defined(HOST_X86)
+  if (argc == 8 && std::string(argv[1]) == "--inexact-trap-child") return inexact_child(argv + 2);
+#if defined(_WIN32)
+  char self[MAX_PATH];
+  self_path = std::string(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+#else
+  self_path = std::filesystem::read_symlink("/proc/self/exe").string();
+#endif
+#endif
   std::fegetenv(&start_env);
   start_control = control();
   testing::InitGoogleTest(&argc, argv);

@@ -1,55 +1,164 @@
 // The exported entry points. Each only turns the host's 1-based positions into
-// element addresses and calls its property routine in the library's own
-// floating-point environment; all arithmetic lives in the routines.
+// element addresses and calls its property routine, in the host's environment
+// when the call's inputs are ordinary and the thread rounds to nearest, and in
+// the library's own environment otherwise (fp_environment.h); both give the
+// same bits. All arithmetic lives in the routines.
 #include "ravodude.h"
 
 #include "interface/binding.h"
 #include "interface/fp_environment.h"
+#include "properties/components.h"
 #include "properties/properties.h"
 
 using namespace ravodude;
 
+namespace {
+
+// The addresses an export binds for its routine; each export fills those its
+// routine takes.
+struct Call {
+  const double* ts;
+  const double* unused2;
+  const double* x;
+  const std::int64_t* counts;
+  const double* unused5;
+  const double* unused8;
+  const void* unused10;
+  double* results;
+  std::int64_t* istat;
+};
+
+// The results a guarded call wrote, as values.
+struct Results {
+  double values[ncomp];
+};
+
+// Each export's binding (the host's positions turned into addresses), its
+// routine, its window and how many results it writes.
+struct MolarMass {
+  static Call bind(const double* state, const std::int64_t* counts, double* results, const void*,
+                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) {
+    return {nullptr, nullptr, element(state, pos[0]), counts, nullptr, nullptr, nullptr, element(results, *respos),
+            istat};
+  }
+  static bool in_window(const Call& c, std::int64_t nc) { return PUAVMOLW_in_window(c.x, nc); }
+  static void run(const Call& c) { PUAVMOLW(c.x, c.counts, c.results, c.istat); }
+  static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
+};
+
+// The three routines of the temperature and the component values.
+struct SixItems {
+  static Call bind(const double* state, const std::int64_t* counts, double* results, const void*,
+                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) {
+    return {element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts, nullptr, nullptr,
+            nullptr, element(results, *respos), istat};
+  }
+  static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
+};
+
+struct Enthalpy : SixItems {
+  static bool in_window(const Call& c, std::int64_t nc) { return PUGENTHM_in_window(c.ts, c.x, nc); }
+  static void run(const Call& c) { PUGENTHM(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
+};
+
+struct HeatCapacity : SixItems {
+  static bool in_window(const Call& c, std::int64_t nc) { return PUGHCAPMCV_in_window(c.ts, c.x, nc); }
+  static void run(const Call& c) { PUGHCAPMCV(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
+};
+
+struct Viscosity : SixItems {
+  static bool in_window(const Call& c, std::int64_t nc) { return PUGVISC_in_window(c.ts, c.x, nc); }
+  static void run(const Call& c) { PUGVISC(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
+};
+
+struct Isotherm {
+  static Call bind(const double* state, const std::int64_t* counts, double* results, const void* unused,
+                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat, const void*,
+                   const void*, const void*, const void*) {
+    return {element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
+            element(state, pos[3]), element(state, pos[4]), unused, element(results, *respos), istat};
+  }
+  static bool in_window(const Call& c, std::int64_t nc) { return PUGISOC_in_window(c.ts, c.x, nc); }
+  static void run(const Call& c) {
+    PUGISOC(c.ts, c.unused2, c.x, c.counts, c.unused5, c.counts + 1, c.counts + 2, c.unused8, c.results,
+            c.unused10, c.istat);
+  }
+  static std::int64_t results(std::int64_t nc) { return nc >= 1 && fits_tables(nc) ? nc : 0; }
+};
+
+// The guarded path: the routine in the library's environment. It reads its
+// inputs through the addresses in c, which pass through the switch into that
+// environment; the results it stored are read back and pass through the
+// switch back as values, then are stored again, unchanged, in the host's
+// environment. Every input is read after the first switch and every result
+// computed before the second, so no operation runs on the wrong side. It
+// takes the bound addresses one by one, in registers: the export builds
+// nothing in memory before it knows which path it takes.
+template <class Routine>
+[[gnu::noinline]] void guarded(const double* ts, const double* unused2, const double* x, const std::int64_t* counts,
+                               double* results, std::int64_t* istat, const double* unused5, const double* unused8,
+                               const void* unused10) noexcept {
+  Call c{ts, unused2, x, counts, unused5, unused8, unused10, results, istat};
+  const std::int64_t n = Routine::results(*c.counts);
+  Results out{};
+  run_in_library_environment(c, out, [n](const Call& in, Results& written) {
+    Routine::run(in);
+    for (std::int64_t i = 0; i < n; ++i) written.values[i] = in.results[i];
+  });
+  for (std::int64_t i = 0; i < n; ++i) c.results[i] = out.values[i];
+}
+
+// The one choice every export makes. nc comes first: with nc <= 0 the
+// routines read no temperature, and with nc > ncomp no component value, so
+// neither may the test. Then the inputs, then the rounding mode.
+template <class Routine, class... Args>
+inline void call(Args... args) noexcept {
+  const Call c = Routine::bind(args...);
+#if defined(RAVODUDE_NO_FP_GUARD)  // the benchmark's module without any guard
+  Routine::run(c);
+#else
+  const std::int64_t nc = *c.counts;
+  if (nc >= 1 && fits_tables(nc) && Routine::in_window(c, nc) && fp::rounds_to_nearest()) [[likely]] {
+    Routine::run(c);
+  } else {
+    guarded<Routine>(c.ts, c.unused2, c.x, c.counts, c.results, c.istat, c.unused5, c.unused8, c.unused10);
+  }
+#endif
+}
+
+}  // namespace
+
 extern "C" {
 
-void SU55IF_PUAVMOLW(const double* state, const int64_t* counts, double* results,
-                     const void* /*unused*/, const int64_t* pos, const int64_t* respos,
-                     int64_t* istat) noexcept {
-  const FpEnvironment env;
-  PUAVMOLW(element(state, pos[0]), counts, element(results, *respos), istat);
+void SU55IF_PUAVMOLW(const double* state, const std::int64_t* counts, double* results,
+                     const void* unused, const std::int64_t* pos, const std::int64_t* respos,
+                     std::int64_t* istat) noexcept {
+  call<MolarMass>(state, counts, results, unused, pos, respos, istat);
 }
 
-void SU55IF_PUGENTHM(const double* state, const int64_t* counts, double* results,
-                     const void* /*unused*/, const int64_t* pos, const int64_t* respos,
-                     int64_t* istat) noexcept {
-  const FpEnvironment env;
-  PUGENTHM(element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-           element(results, *respos), istat);
+void SU55IF_PUGENTHM(const double* state, const std::int64_t* counts, double* results,
+                     const void* unused, const std::int64_t* pos, const std::int64_t* respos,
+                     std::int64_t* istat) noexcept {
+  call<Enthalpy>(state, counts, results, unused, pos, respos, istat);
 }
 
-void SU55IF_PUGHCAPMCV(const double* state, const int64_t* counts, double* results,
-                       const void* /*unused*/, const int64_t* pos, const int64_t* respos,
-                       int64_t* istat) noexcept {
-  const FpEnvironment env;
-  PUGHCAPMCV(element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-             element(results, *respos), istat);
+void SU55IF_PUGHCAPMCV(const double* state, const std::int64_t* counts, double* results,
+                       const void* unused, const std::int64_t* pos, const std::int64_t* respos,
+                       std::int64_t* istat) noexcept {
+  call<HeatCapacity>(state, counts, results, unused, pos, respos, istat);
 }
 
-void SU55IF_PUGVISC(const double* state, const int64_t* counts, double* results,
-                    const void* /*unused*/, const int64_t* pos, const int64_t* respos,
-                    int64_t* istat) noexcept {
-  const FpEnvironment env;
-  PUGVISC(element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-          element(results, *respos), istat);
+void SU55IF_PUGVISC(const double* state, const std::int64_t* counts, double* results,
+                    const void* unused, const std::int64_t* pos, const std::int64_t* respos,
+                    std::int64_t* istat) noexcept {
+  call<Viscosity>(state, counts, results, unused, pos, respos, istat);
 }
 
-void SU55IF_PUGISOC(const double* state, const int64_t* counts, double* results,
-                    const void* unused, const int64_t* pos, const int64_t* respos,
-                    int64_t* istat, const void* /*unused8*/, const void* /*unused9*/,
-                    const void* /*unused10*/, const void* /*unused11*/) noexcept {
-  const FpEnvironment env;
-  PUGISOC(element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-          element(state, pos[3]), counts + 1, counts + 2, element(state, pos[4]),
-          element(results, *respos), unused, istat);
+void SU55IF_PUGISOC(const double* state, const std::int64_t* counts, double* results,
+                    const void* unused, const std::int64_t* pos, const std::int64_t* respos,
+                    std::int64_t* istat, const void* unused8, const void* unused9, const void* unused10,
+                    const void* unused11) noexcept {
+  call<Isotherm>(state, counts, results, unused, pos, respos, istat, unused8, unused9, unused10, unused11);
 }
 
 }  // extern "C"

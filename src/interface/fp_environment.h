@@ -2,12 +2,17 @@
 // whatever the calling thread has set: round to nearest even, no
 // flush-to-zero, no denormals-are-zero, every exception masked. Hosts change
 // these (fast-math start-up code sets flush-to-zero, debug builds unmask
-// traps), and each would change bits or kill the host inside a formula.
+// traps), and each could change bits or kill the host inside a formula.
 //
-// FpEnvironment switches the thread's control register for the life of the
-// object and puts the host's control bits back afterwards. When the host
-// already runs in the default environment (the usual case) it only reads the
-// register and compares.
+// Two ways give those bits. A call whose inputs lie in its routine's window
+// (properties/window.h) on a thread that rounds to nearest computes in the
+// host's environment: there no operation meets a subnormal, an overflow or
+// any exception but inexact, so nothing else in the environment can act.
+// rounds_to_nearest() learns the rounding mode without reading the control
+// register, whose read costs more than most routines. Every other call goes
+// through run_in_library_environment, which switches the thread's control register for
+// the call and puts the host's control bits back afterwards; when the host
+// already runs in the default environment it only reads and compares.
 //
 // Exception flags are not control settings: the flags the call raises stay
 // raised beside the host's own, as IEEE arithmetic in the host would leave
@@ -15,22 +20,23 @@
 // flags set does not trap: on x86 SSE an exception is signalled only by the
 // instruction that raises it, and on aarch64 the flags live in FPSR, which
 // the control register does not trigger on.
+//
+// GCC or Clang (MinGW-w64 on Windows) for x86-64 or aarch64 only: the build
+// stops elsewhere (cmake/RavodudeFlags.cmake).
 #pragma once
 
 #include <cstdint>
 
 #include "fp_rules.h"
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#if defined(__x86_64__) && defined(__GNUC__)
 #define RAVODUDE_FP_X86 1
-#if !defined(__GNUC__)
-#include <atomic>
-#include <xmmintrin.h>
-#endif
+#include <emmintrin.h>
 #elif defined(__aarch64__) && defined(__GNUC__)
 #define RAVODUDE_FP_AARCH64 1
+#include <arm_neon.h>
 #else
-#error "ravodude: no floating-point environment guard for this processor or compiler"
+#error "ravodude builds with GCC or Clang (MinGW-w64 for Windows) for x86-64 or aarch64"
 #endif
 
 namespace ravodude {
@@ -44,29 +50,32 @@ using Register = std::uint32_t;
 inline constexpr Register control_bits = 0xFFC0;
 inline constexpr Register library_control = 0x1F80;  // all masked, nearest
 
-inline Register read() noexcept {
-#if defined(__GNUC__)
+// The register, read after everything the values in `after` depend on.
+template <class T>
+inline Register read_after(const T& after) noexcept {
   Register r;
-  // The clobber keeps the library's loads and arithmetic after the read.
-  __asm__ __volatile__("stmxcsr %0" : "=m"(r) : : "memory");
+  __asm__ __volatile__("stmxcsr %0" : "=m"(r) : "m"(after) : "memory");
   return r;
-#else
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  const Register r = _mm_getcsr();
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  return r;
-#endif
 }
 
-inline void write(Register r) noexcept {
-#if defined(__GNUC__)
-  // The clobber keeps every operation of the call on its own side of the switch.
-  __asm__ __volatile__("ldmxcsr %0" : : "m"(r) : "memory");
-#else
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  _mm_setcsr(r);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-#endif
+// Installs r. Whatever passes through `through` is taken to be changed by
+// the switch: no computation on it can move to either side.
+template <class T>
+inline void write(Register r, T& through) noexcept {
+  __asm__ __volatile__("ldmxcsr %1" : "+m"(through) : "m"(r) : "memory");
+}
+
+// Whether the thread rounds to nearest: roundpd with immediate 0x0C rounds
+// in the current mode and raises nothing; (1.5, -1.5) becomes (2, -2) only
+// when rounding to nearest (upward gives -1, downward 1, toward zero both).
+// Asm, so that the compiler cannot fold it assuming the default mode. A
+// processor without SSE4.1 is taken never to: the guard serves it.
+inline bool rounds_to_nearest() noexcept {
+  if (!__builtin_cpu_supports("sse4.1")) return false;
+  __m128d v = _mm_set_pd(-1.5, 1.5);
+  __asm__ __volatile__("roundpd $0x0C, %0, %0" : "+x"(v));
+  const __m128i expected = _mm_set_epi64x(static_cast<long long>(0xC000000000000000u), 0x4000000000000000);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(v), expected)) == 0xFFFF;
 }
 
 #elif defined(RAVODUDE_FP_AARCH64)
@@ -78,16 +87,32 @@ using Register = std::uint64_t;
 inline constexpr Register control_bits = 0x03C89F07;
 inline constexpr Register library_control = 0;
 
-inline Register read() noexcept {
+template <class T>
+inline Register read_after(const T& after) noexcept {
   Register r;
-  __asm__ __volatile__("mrs %0, fpcr" : "=r"(r) : : "memory");
+  __asm__ __volatile__("mrs %0, fpcr" : "=r"(r) : "m"(after) : "memory");
   return r;
 }
 
-inline void write(Register r) noexcept {
-  __asm__ __volatile__("msr fpcr, %0" : : "r"(r) : "memory");
+template <class T>
+inline void write(Register r, T& through) noexcept {
+  __asm__ __volatile__("msr fpcr, %1" : "+m"(through) : "r"(r) : "memory");
+}
+
+// frinti rounds to an integer in the current mode and raises nothing:
+// (1.5, -1.5) becomes (2, -2) only when rounding to nearest.
+inline bool rounds_to_nearest() noexcept {
+  float64x2_t v = {1.5, -1.5};
+  __asm__ __volatile__("frinti %0.2d, %0.2d" : "+w"(v));
+  const uint64x2_t b = vreinterpretq_u64_f64(v);
+  return vgetq_lane_u64(b, 0) == 0x4000000000000000u && vgetq_lane_u64(b, 1) == 0xC000000000000000u;
 }
 #endif
+
+inline Register read() noexcept {
+  const char nothing = 0;
+  return read_after(nothing);
+}
 
 // The register with the library's control bits and everything else as in r.
 constexpr Register with_library_control(Register r) noexcept {
@@ -102,23 +127,22 @@ constexpr Register with_host_control(Register host, Register now) noexcept {
 
 }  // namespace fp
 
-// The library's environment for the lifetime of the object. It cannot
-// throw, so it is safe in the noexcept exports.
-class FpEnvironment {
- public:
-  FpEnvironment() noexcept : host_(fp::read()) {
-    switched_ = (host_ & fp::control_bits) != fp::library_control;
-    if (switched_) [[unlikely]] fp::write(fp::with_library_control(host_));
+// run(in, out) in the library's environment. `in` holds everything the call
+// reads its inputs through and passes through the switch into the library's
+// environment: no load of an input, so no operation on one, can happen
+// before it. `out` holds the call's results, which run leaves in it: they
+// pass through the switch back, so every operation they depend on happens
+// before it. The flags are read after the results too, so none is lost.
+template <class In, class Out, class Run>
+inline void run_in_library_environment(In& in, Out& out, Run run) noexcept {
+  const fp::Register host = fp::read();
+  if ((host & fp::control_bits) == fp::library_control) {
+    run(in, out);
+    return;
   }
-  ~FpEnvironment() {
-    if (switched_) [[unlikely]] fp::write(fp::with_host_control(host_, fp::read()));
-  }
-  FpEnvironment(const FpEnvironment&) = delete;
-  FpEnvironment& operator=(const FpEnvironment&) = delete;
-
- private:
-  fp::Register host_;
-  bool switched_;
-};
+  fp::write(fp::with_library_control(host), in);
+  run(in, out);
+  fp::write(fp::with_host_control(host, fp::read_after(out)), out);
+}
 
 }  // namespace ravodude

@@ -8,6 +8,7 @@
 #include "exp_fast.h"
 #include "exp_internal.h"
 #include "exp_tables.h"
+#include "interface/fp_environment.h"
 
 namespace ravodude::math::detail {
 namespace {
@@ -195,7 +196,9 @@ double rounded_accurately(Triple (*f)(double, int*), double arg) {
 
 }  // namespace
 
-double exp_rest(double x) noexcept {
+namespace {
+
+double exp_rest_here(double x) {
   if (std::isnan(x)) return x + x;
   // ln(DBL_MAX) = 709.78; below -745.2 the result rounds to +0.
   if (x >= 710.0) return std::numeric_limits<double>::infinity();
@@ -203,13 +206,33 @@ double exp_rest(double x) noexcept {
   return rounded_accurately(accurate_exp, x);
 }
 
-double pow10_rest(double y) noexcept {
+double pow10_rest_here(double y) {
   if (std::isnan(y)) return y + y;
   // log10(DBL_MAX) = 308.25; below -323.7 the result rounds to +0.
   if (y >= 309.0) return std::numeric_limits<double>::infinity();
   if (y <= -324.0) return 0.0;
   if (y == 23.0) return 1e23;  // exactly halfway between two doubles; 1e23 is the even one
   return rounded_accurately(accurate_pow10, y);
+}
+
+}  // namespace
+
+// The accurate path's smallest parts are not bounded the way the fast
+// path's are (exp_fast.h), so it runs in the library's environment wherever
+// it is called from: a routine computing in the host's environment (its
+// window, properties/window.h) still gets the default environment's bits
+// here. Rare enough (one argument in about 4000, and the special values)
+// that the switch costs nothing measurable.
+double exp_rest(double x) noexcept {
+  double result;
+  run_in_library_environment(x, result, [](const double& a, double& r) { r = exp_rest_here(a); });
+  return result;
+}
+
+double pow10_rest(double y) noexcept {
+  double result;
+  run_in_library_environment(y, result, [](const double& a, double& r) { r = pow10_rest_here(a); });
+  return result;
 }
 
 }  // namespace ravodude::math::detail

@@ -12,6 +12,16 @@
 // returned only when the rounding test settles it, so both give the
 // correctly rounded bits.
 //
+// In the host's environment (properties/window.h): for |x| >= 2^-54
+// (|y| >= 2^-56) every value of the fast path is zero or above 2^-400 in
+// magnitude, so no operation there has a subnormal operand or result. The
+// reduction's parts are multiples of 2^-106 (exp: the ulp of 2^-54, of
+// ln2_n_fast[0] 2^-61, of k ln2_n_fast[1] 2^-97) or 2^-160 (10^y: the split
+// halves of a, a multiple of 2^-108); the smallest products are h^2, above
+// 2^-320, and their sums multiples of 2^-380. Below those magnitudes the
+// result is 1 + x. The accurate path switches to the library's environment
+// itself (exp.cpp), and the result is scaled by 2^(k/256) only when normal.
+//
 // The common case is inline, so that callers can interleave evaluations;
 // the rest is in exp.cpp. Callers that want fused multiply-add compile their
 // loop twice, once as a function marked RAVODUDE_WITH_FMA calling
