@@ -1,13 +1,27 @@
 // The exported entry points. Each only turns the host's 1-based positions into
 // element addresses and calls its property routine in the library's own
-// floating-point environment; all arithmetic lives in the routines.
+// floating-point environment; all arithmetic lives in the routines. A NaN
+// result is then made the one NaN the inputs call for (nan_rule.h).
 #include "ravodude.h"
 
 #include "interface/binding.h"
 #include "interface/fp_environment.h"
+#include "interface/nan_rule.h"
+#include "properties/components.h"
 #include "properties/properties.h"
 
 using namespace ravodude;
+
+namespace {
+
+// The component values a call reads: nc of them, none for nc <= 0, and none
+// for nc > ncomp, where no element of state is read at all.
+std::int64_t values_read(std::int64_t nc) noexcept { return nc > 0 && fits_tables(nc) ? nc : 0; }
+
+// The results a single-result routine stores: none for nc > ncomp.
+std::int64_t one_result(std::int64_t nc) noexcept { return fits_tables(nc) ? 1 : 0; }
+
+}  // namespace
 
 extern "C" {
 
@@ -15,41 +29,70 @@ void SU55IF_PUAVMOLW(const double* state, const int64_t* counts, double* results
                      const void* /*unused*/, const int64_t* pos, const int64_t* respos,
                      int64_t* istat) noexcept {
   const FpEnvironment env;
-  PUAVMOLW(element(state, pos[0]), counts, element(results, *respos), istat);
+  const double* x = element(state, pos[0]);
+  double* result = element(results, *respos);
+  const std::int64_t nc = counts[0];
+  const NanRule nan(nullptr, x, values_read(nc));
+  PUAVMOLW(x, counts, result, istat);
+  nan.apply(result, one_result(nc));
 }
 
+// Reads ts whenever it has a table row for nc, also for nc <= 0.
 void SU55IF_PUGENTHM(const double* state, const int64_t* counts, double* results,
                      const void* /*unused*/, const int64_t* pos, const int64_t* respos,
                      int64_t* istat) noexcept {
   const FpEnvironment env;
-  PUGENTHM(element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-           element(results, *respos), istat);
+  const double* ts = element(state, pos[0]);
+  const double* x = element(state, pos[2]);
+  double* result = element(results, *respos);
+  const std::int64_t nc = counts[0];
+  const NanRule nan(fits_tables(nc) ? ts : nullptr, x, values_read(nc));
+  PUGENTHM(ts, element(state, pos[1]), x, counts, result, istat);
+  nan.apply(result, one_result(nc));
 }
 
 void SU55IF_PUGHCAPMCV(const double* state, const int64_t* counts, double* results,
                        const void* /*unused*/, const int64_t* pos, const int64_t* respos,
                        int64_t* istat) noexcept {
   const FpEnvironment env;
-  PUGHCAPMCV(element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-             element(results, *respos), istat);
+  const double* ts = element(state, pos[0]);
+  const double* x = element(state, pos[2]);
+  double* result = element(results, *respos);
+  const std::int64_t nc = counts[0];
+  const NanRule nan(values_read(nc) > 0 ? ts : nullptr, x, values_read(nc));
+  PUGHCAPMCV(ts, element(state, pos[1]), x, counts, result, istat);
+  nan.apply(result, one_result(nc));
 }
 
 void SU55IF_PUGVISC(const double* state, const int64_t* counts, double* results,
                     const void* /*unused*/, const int64_t* pos, const int64_t* respos,
                     int64_t* istat) noexcept {
   const FpEnvironment env;
-  PUGVISC(element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-          element(results, *respos), istat);
+  const double* ts = element(state, pos[0]);
+  const double* x = element(state, pos[2]);
+  double* result = element(results, *respos);
+  const std::int64_t nc = counts[0];
+  const NanRule nan(values_read(nc) > 0 ? ts : nullptr, x, values_read(nc));
+  PUGVISC(ts, element(state, pos[1]), x, counts, result, istat);
+  nan.apply(result, one_result(nc));
 }
 
+// counts(2) and counts(3) are bound like the positions, by address
+// arithmetic that is defined whatever the length of the host's counts array
+// (one element is enough: they are never read).
 void SU55IF_PUGISOC(const double* state, const int64_t* counts, double* results,
                     const void* unused, const int64_t* pos, const int64_t* respos,
                     int64_t* istat, const void* /*unused8*/, const void* /*unused9*/,
                     const void* /*unused10*/, const void* /*unused11*/) noexcept {
   const FpEnvironment env;
-  PUGISOC(element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-          element(state, pos[3]), counts + 1, counts + 2, element(state, pos[4]),
-          element(results, *respos), unused, istat);
+  const double* ts = element(state, pos[0]);
+  const double* x = element(state, pos[2]);
+  double* first_result = element(results, *respos);
+  const std::int64_t n = values_read(counts[0]);
+  const NanRule nan(n > 0 ? ts : nullptr, x, n);
+  PUGISOC(ts, element(state, pos[1]), x, counts, element(state, pos[3]), element(counts, 2),
+          element(counts, 3), element(state, pos[4]), first_result, unused, istat);
+  nan.apply(first_result, n);
 }
 
 }  // extern "C"
