@@ -1,6 +1,6 @@
 # Compile rules that keep every result the same IEEE double on every build:
-# no contraction into fused multiply-add, no fast-math, and SSE arithmetic on
-# 32-bit x86 (the x87 unit's extra precision would change last bits).
+# no contraction into fused multiply-add, no fast-math, no math errno, and SSE
+# arithmetic on 32-bit x86 (the x87 unit's extra precision would change last bits).
 add_library(ravodude_flags INTERFACE)
 add_library(ravodude::flags ALIAS ravodude_flags)
 
@@ -14,8 +14,11 @@ if(MSVC)  # cl and clang-cl
     target_compile_options(ravodude_flags INTERFACE /clang:-ffp-contract=off)
   endif()
 else()
+  # No errno from the math functions either: a host's errno is its own, and
+  # the square root of a negative temperature would set it (EDOM). It changes
+  # no bit: the result is the IEEE one either way.
   target_compile_options(ravodude_flags INTERFACE
-    -ffp-contract=off -fno-fast-math
+    -ffp-contract=off -fno-fast-math -fno-math-errno
     $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wconversion -Wshadow>)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" OR
      (CMAKE_SYSTEM_PROCESSOR MATCHES "x86|AMD64|amd64" AND CMAKE_SIZEOF_VOID_P EQUAL 4))
