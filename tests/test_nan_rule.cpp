@@ -1,5 +1,5 @@
 // The NaN rule on its own: which NaN a call's NaN results become, which
-// inputs it looks at, and that it touches nothing but NaN results.
+// inputs it looks at and when, and that it touches nothing but NaN results.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -12,7 +12,8 @@
 namespace ravodude_test {
 namespace {
 
-using ravodude::NanRule;
+using ravodude::apply_nan_rule;
+using ravodude::call_nan;
 
 constexpr std::uint64_t default_nan = 0xfff8000000000000;
 constexpr std::uint64_t quiet = 0x7ff800000000abcd;
@@ -57,8 +58,7 @@ TEST(NanRule, TheFirstNaNReadMadeQuietElseTheDefault) {
     std::vector<double> x;
     for (std::uint64_t u : c.x) x.push_back(from_bits(u));
     const double ts = from_bits(c.ts);
-    const NanRule rule(c.reads_ts ? &ts : nullptr, x.data(), c.values_read);
-    EXPECT_EQ(hex(rule.bits()), hex(c.want)) << c.what;
+    EXPECT_EQ(hex(call_nan(c.reads_ts ? &ts : nullptr, x.data(), c.values_read)), hex(c.want)) << c.what;
   }
 }
 
@@ -66,7 +66,6 @@ TEST(NanRule, TheFirstNaNReadMadeQuietElseTheDefault) {
 // bits, and no element past count is looked at or written.
 TEST(NanRule, RewritesOnlyNaNResults) {
   const double x = from_bits(signalling);
-  const NanRule rule(nullptr, &x, 1);
   const std::uint64_t before[] = {default_nan, 0x7ff8000000000000, one, 0x8000000000000000, inf,
                                   negative_inf, signalling, 0x0000000000000001, negative_quiet, quiet};
   const std::uint64_t after[] = {0x7ff80000000007a2, 0x7ff80000000007a2, one, 0x8000000000000000, inf,
@@ -75,23 +74,20 @@ TEST(NanRule, RewritesOnlyNaNResults) {
   constexpr std::int64_t count = 9;  // the last element is not a result
   std::vector<double> results;
   for (std::uint64_t u : before) results.push_back(from_bits(u));
-  rule.apply(results.data(), count);
+  apply_nan_rule(nullptr, &x, 1, results.data(), count);
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(hex(bits(results[i])), hex(after[i])) << i;
 
-  rule.apply(results.data() + count, 0);
+  apply_nan_rule(nullptr, &x, 1, results.data() + count, 0);
   EXPECT_EQ(hex(bits(results[count])), hex(quiet));
 }
 
-// The call's NaN is fixed when the rule is made: results written over the
-// inputs afterwards (a host's results overlapping its state) do not change it.
-TEST(NanRule, TakenBeforeResultsOverwriteTheInputs) {
-  std::vector<double> state = {300.0, 1.0, from_bits(signalling)};
-  const NanRule rule(&state[0], &state[1], 2);
-  state[1] = from_bits(0x7ff8000000000000);  // a NaN result written over x(1)
-  state[2] = from_bits(0x7ff8000000000000);  // and over x(2)
-  rule.apply(&state[1], 2);
-  EXPECT_EQ(hex(bits(state[1])), hex(0x7ff80000000007a2));
-  EXPECT_EQ(hex(bits(state[2])), hex(0x7ff80000000007a2));
+// Without a NaN result the inputs are not looked at: the rule costs an
+// ordinary call one test per result.
+TEST(NanRule, ReadsNoInputWithoutANaNResult) {
+  std::vector<double> results = {1.0, from_bits(inf), -0.0};
+  const std::vector<double> before = results;
+  apply_nan_rule(nullptr, nullptr, 3, results.data(), 3);  // would fault on reading x
+  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(bits(results[i]), bits(before[i])) << i;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The exported entry points. Each only turns the host's 1-based positions into
 // element addresses and calls its property routine in the library's own
-// floating-point environment; all arithmetic lives in the routines. A NaN
-// result is then made the one NaN the inputs call for (nan_rule.h).
+// floating-point environment; all arithmetic lives in the routines. The
+// routine's results pass through the NaN rule (nan_rule.h) on their way to
+// the host's array.
 #include "ravodude.h"
 
 #include "interface/binding.h"
@@ -21,6 +22,15 @@ std::int64_t values_read(std::int64_t nc) noexcept { return nc > 0 && fits_table
 // The results a single-result routine stores: none for nc > ncomp.
 std::int64_t one_result(std::int64_t nc) noexcept { return fits_tables(nc) ? 1 : 0; }
 
+// Each routine writes into a buffer of the export's, not into the host's
+// results: those may overlap the host's inputs, which the NaN rule has to
+// read as the call found them. Then the results are stored.
+[[gnu::always_inline]] inline void store(double* host, double* buffer, std::int64_t count, const double* ts, const double* x,
+           std::int64_t values_read) noexcept {
+  apply_nan_rule(ts, x, values_read, buffer, count);
+  for (std::int64_t i = 0; i < count; ++i) host[i] = buffer[i];
+}
+
 }  // namespace
 
 extern "C" {
@@ -30,11 +40,10 @@ void SU55IF_PUAVMOLW(const double* state, const int64_t* counts, double* results
                      int64_t* istat) noexcept {
   const FpEnvironment env;
   const double* x = element(state, pos[0]);
-  double* result = element(results, *respos);
   const std::int64_t nc = counts[0];
-  const NanRule nan(nullptr, x, values_read(nc));
-  PUAVMOLW(x, counts, result, istat);
-  nan.apply(result, one_result(nc));
+  double result;
+  PUAVMOLW(x, counts, &result, istat);
+  store(element(results, *respos), &result, one_result(nc), nullptr, x, values_read(nc));
 }
 
 // Reads ts whenever it has a table row for nc, also for nc <= 0.
@@ -44,11 +53,10 @@ void SU55IF_PUGENTHM(const double* state, const int64_t* counts, double* results
   const FpEnvironment env;
   const double* ts = element(state, pos[0]);
   const double* x = element(state, pos[2]);
-  double* result = element(results, *respos);
   const std::int64_t nc = counts[0];
-  const NanRule nan(fits_tables(nc) ? ts : nullptr, x, values_read(nc));
-  PUGENTHM(ts, element(state, pos[1]), x, counts, result, istat);
-  nan.apply(result, one_result(nc));
+  double result;
+  PUGENTHM(ts, element(state, pos[1]), x, counts, &result, istat);
+  store(element(results, *respos), &result, one_result(nc), ts, x, values_read(nc));
 }
 
 void SU55IF_PUGHCAPMCV(const double* state, const int64_t* counts, double* results,
@@ -57,11 +65,11 @@ void SU55IF_PUGHCAPMCV(const double* state, const int64_t* counts, double* resul
   const FpEnvironment env;
   const double* ts = element(state, pos[0]);
   const double* x = element(state, pos[2]);
-  double* result = element(results, *respos);
   const std::int64_t nc = counts[0];
-  const NanRule nan(values_read(nc) > 0 ? ts : nullptr, x, values_read(nc));
-  PUGHCAPMCV(ts, element(state, pos[1]), x, counts, result, istat);
-  nan.apply(result, one_result(nc));
+  double result;
+  PUGHCAPMCV(ts, element(state, pos[1]), x, counts, &result, istat);
+  store(element(results, *respos), &result, one_result(nc), values_read(nc) > 0 ? ts : nullptr, x,
+        values_read(nc));
 }
 
 void SU55IF_PUGVISC(const double* state, const int64_t* counts, double* results,
@@ -70,11 +78,11 @@ void SU55IF_PUGVISC(const double* state, const int64_t* counts, double* results,
   const FpEnvironment env;
   const double* ts = element(state, pos[0]);
   const double* x = element(state, pos[2]);
-  double* result = element(results, *respos);
   const std::int64_t nc = counts[0];
-  const NanRule nan(values_read(nc) > 0 ? ts : nullptr, x, values_read(nc));
-  PUGVISC(ts, element(state, pos[1]), x, counts, result, istat);
-  nan.apply(result, one_result(nc));
+  double result;
+  PUGVISC(ts, element(state, pos[1]), x, counts, &result, istat);
+  store(element(results, *respos), &result, one_result(nc), values_read(nc) > 0 ? ts : nullptr, x,
+        values_read(nc));
 }
 
 // counts(2) and counts(3) are bound like the positions, by address
@@ -87,12 +95,11 @@ void SU55IF_PUGISOC(const double* state, const int64_t* counts, double* results,
   const FpEnvironment env;
   const double* ts = element(state, pos[0]);
   const double* x = element(state, pos[2]);
-  double* first_result = element(results, *respos);
   const std::int64_t n = values_read(counts[0]);
-  const NanRule nan(n > 0 ? ts : nullptr, x, n);
+  double loadings[ncomp];
   PUGISOC(ts, element(state, pos[1]), x, counts, element(state, pos[3]), element(counts, 2),
-          element(counts, 3), element(state, pos[4]), first_result, unused, istat);
-  nan.apply(first_result, n);
+          element(counts, 3), element(state, pos[4]), loadings, unused, istat);
+  store(element(results, *respos), loadings, n, n > 0 ? ts : nullptr, x, n);
 }
 
 }  // extern "C"

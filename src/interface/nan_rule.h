@@ -36,36 +36,39 @@ inline std::uint64_t bits_at(const double* p) noexcept {
 
 }  // namespace nan_rule
 
-// The NaN of one call. It is taken from the inputs before the property
-// routine runs, since a host's results may overlap its state and the routine
-// may overwrite an input before any NaN result is known.
-class NanRule {
- public:
-  // ts: the temperature, or null when the call does not read it; x: the
-  // component values, of which the call reads the first values_read.
-  NanRule(const double* ts, const double* x, std::int64_t values_read) noexcept {
-    if (ts && take(nan_rule::bits_at(ts))) return;
-    for (std::int64_t i = 0; i < values_read; ++i)
-      if (take(nan_rule::bits_at(x + i))) return;
+// The NaN of a call that read ts (null when it did not) and x(1) to
+// x(values_read).
+inline std::uint64_t call_nan(const double* ts, const double* x, std::int64_t values_read) noexcept {
+  if (ts && nan_rule::is_nan(nan_rule::bits_at(ts))) return nan_rule::bits_at(ts) | nan_rule::quiet_bit;
+  for (std::int64_t i = 0; i < values_read; ++i)
+    if (nan_rule::is_nan(nan_rule::bits_at(x + i))) return nan_rule::bits_at(x + i) | nan_rule::quiet_bit;
+  return nan_rule::default_nan;
+}
+
+namespace nan_rule {
+
+[[gnu::cold, gnu::noinline]] inline void rewrite(const double* ts, const double* x, std::int64_t values_read,
+                                                 double* results, std::int64_t count) noexcept {
+  const std::uint64_t nan = call_nan(ts, x, values_read);
+  for (std::int64_t i = 0; i < count; ++i)
+    if (is_nan(bits_at(results + i))) std::memcpy(results + i, &nan, sizeof nan);
+}
+
+}  // namespace nan_rule
+
+// Makes every NaN among results[0 .. count) the call's NaN and touches
+// nothing else. The inputs are read only when there is a NaN result, so the
+// results must not have been written over them yet: where a host's results
+// may overlap its state, the routine writes into a buffer of the caller's,
+// which is stored after this.
+inline void apply_nan_rule(const double* ts, const double* x, std::int64_t values_read, double* results,
+                           std::int64_t count) noexcept {
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (nan_rule::is_nan(nan_rule::bits_at(results + i))) [[unlikely]] {
+      nan_rule::rewrite(ts, x, values_read, results, count);
+      return;
+    }
   }
-
-  // Every NaN among results[0 .. count) becomes the call's NaN; no other
-  // element is touched.
-  void apply(double* results, std::int64_t count) const noexcept {
-    for (std::int64_t i = 0; i < count; ++i)
-      if (nan_rule::is_nan(nan_rule::bits_at(results + i))) std::memcpy(results + i, &nan_, sizeof nan_);
-  }
-
-  std::uint64_t bits() const noexcept { return nan_; }
-
- private:
-  bool take(std::uint64_t input) noexcept {
-    if (!nan_rule::is_nan(input)) return false;
-    nan_ = input | nan_rule::quiet_bit;
-    return true;
-  }
-
-  std::uint64_t nan_ = nan_rule::default_nan;
-};
+}
 
 }  // namespace ravodude
