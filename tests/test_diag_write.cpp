@@ -132,26 +132,21 @@ TEST(DiagWriter, HostErrnoSurvivesFailedAndRetriedCalls) {
   }
 }
 
-TEST(DiagWriter, InterruptedWaitingWriteWritesOn) {
-  const ChildResult r = run_child({host, "interrupted", "-5"}, Stdout::full_nonblocking_pipe);
-  ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.running_while_full) << "the call did not wait for the reader";
-  ASSERT_GT(r.filler, 0u);
-  EXPECT_EQ(r.out.substr(std::min(r.filler, r.out.size())), record(1, -5) + record(2, -5) + record(3, -5));
-}
-
-// write and poll are cancellation points. A thread cancelled while its
-// records wait on a full stdout finishes the call once the reader drains the
-// pipe, gets its results, and ends as cancelled at its own next cancellation
-// point; the process goes on.
-TEST(DiagWriter, CancelledWhileWaitingTheCallCompletes) {
-  const ChildResult r = run_child({host, "cancelled", "-5"}, Stdout::full_nonblocking_pipe);
-  ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.running_while_full) << "the call did not wait for the reader";
-  ASSERT_GT(r.filler, 0u);
-  EXPECT_EQ(r.out.substr(std::min(r.filler, r.out.size())), record(1, -5) + record(2, -5) + record(3, -5));
+// A write waiting on a full stdout goes on to write its records whole when
+// signals interrupt it (EINTR), and when its thread is cancelled meanwhile:
+// write and poll are cancellation points, and the host program then checks
+// that the call returned with its results and that the thread ended as
+// cancelled at its own next cancellation point, the process going on.
+TEST(DiagWriter, WaitingWriteInterruptedOrCancelledWritesItsRecords) {
+  for (const char* mode : {"interrupted", "cancelled"}) {
+    const ChildResult r = run_child({host, mode, "-5"}, Stdout::full_nonblocking_pipe);
+    ASSERT_TRUE(r.exited) << mode << ": ended by signal " << r.status;
+    EXPECT_EQ(r.status, 0) << mode << ": " << r.err;
+    EXPECT_TRUE(r.running_while_full) << mode << ": the call did not wait for the reader";
+    ASSERT_GT(r.filler, 0u);
+    EXPECT_EQ(r.out.substr(std::min(r.filler, r.out.size())), record(1, -5) + record(2, -5) + record(3, -5))
+        << mode;
+  }
 }
 
 // A cancellation pending at a refused write is not acted on in the fatal

@@ -25,10 +25,29 @@ std::int64_t one_result(std::int64_t nc) noexcept { return fits_tables(nc) ? 1 :
 // Each routine writes into a buffer of the export's, not into the host's
 // results: those may overlap the host's inputs, which the NaN rule has to
 // read as the call found them. Then the results are stored.
-[[gnu::always_inline]] inline void store(double* host, double* buffer, std::int64_t count, const double* ts, const double* x,
-           std::int64_t values_read) noexcept {
+[[gnu::always_inline]] inline void store(double* host, double* buffer, std::int64_t count, const double* ts,
+                                         const double* x, std::int64_t values_read) noexcept {
   apply_nan_rule(ts, x, values_read, buffer, count);
   for (std::int64_t i = 0; i < count; ++i) host[i] = buffer[i];
+}
+
+using TemperatureRoutine = void (*)(const double* ts, const double* unused, const double* x,
+                                    const std::int64_t* counts, double* result, std::int64_t* istat) noexcept;
+
+// The exports whose routine takes ts at pos(1), the element at pos(2) and
+// x(1) at pos(3), and stores one result. ts_read_when_empty: the routine
+// reads ts also for nc <= 0 (the enthalpy does).
+[[gnu::always_inline]] inline void call_with_temperature(TemperatureRoutine routine, bool ts_read_when_empty,
+                                                         const double* state, const std::int64_t* counts,
+                                                         double* results, const std::int64_t* pos,
+                                                         const std::int64_t* respos, std::int64_t* istat) noexcept {
+  const double* ts = element(state, pos[0]);
+  const double* x = element(state, pos[2]);
+  const std::int64_t nc = counts[0];
+  const bool ts_read = fits_tables(nc) && (nc > 0 || ts_read_when_empty);
+  double result;
+  routine(ts, element(state, pos[1]), x, counts, &result, istat);
+  store(element(results, *respos), &result, one_result(nc), ts_read ? ts : nullptr, x, values_read(nc));
 }
 
 }  // namespace
@@ -46,43 +65,25 @@ void SU55IF_PUAVMOLW(const double* state, const int64_t* counts, double* results
   store(element(results, *respos), &result, one_result(nc), nullptr, x, values_read(nc));
 }
 
-// Reads ts whenever it has a table row for nc, also for nc <= 0.
 void SU55IF_PUGENTHM(const double* state, const int64_t* counts, double* results,
                      const void* /*unused*/, const int64_t* pos, const int64_t* respos,
                      int64_t* istat) noexcept {
   const FpEnvironment env;
-  const double* ts = element(state, pos[0]);
-  const double* x = element(state, pos[2]);
-  const std::int64_t nc = counts[0];
-  double result;
-  PUGENTHM(ts, element(state, pos[1]), x, counts, &result, istat);
-  store(element(results, *respos), &result, one_result(nc), ts, x, values_read(nc));
+  call_with_temperature(PUGENTHM, true, state, counts, results, pos, respos, istat);
 }
 
 void SU55IF_PUGHCAPMCV(const double* state, const int64_t* counts, double* results,
                        const void* /*unused*/, const int64_t* pos, const int64_t* respos,
                        int64_t* istat) noexcept {
   const FpEnvironment env;
-  const double* ts = element(state, pos[0]);
-  const double* x = element(state, pos[2]);
-  const std::int64_t nc = counts[0];
-  double result;
-  PUGHCAPMCV(ts, element(state, pos[1]), x, counts, &result, istat);
-  store(element(results, *respos), &result, one_result(nc), values_read(nc) > 0 ? ts : nullptr, x,
-        values_read(nc));
+  call_with_temperature(PUGHCAPMCV, false, state, counts, results, pos, respos, istat);
 }
 
 void SU55IF_PUGVISC(const double* state, const int64_t* counts, double* results,
                     const void* /*unused*/, const int64_t* pos, const int64_t* respos,
                     int64_t* istat) noexcept {
   const FpEnvironment env;
-  const double* ts = element(state, pos[0]);
-  const double* x = element(state, pos[2]);
-  const std::int64_t nc = counts[0];
-  double result;
-  PUGVISC(ts, element(state, pos[1]), x, counts, &result, istat);
-  store(element(results, *respos), &result, one_result(nc), values_read(nc) > 0 ? ts : nullptr, x,
-        values_read(nc));
+  call_with_temperature(PUGVISC, false, state, counts, results, pos, respos, istat);
 }
 
 // counts(2) and counts(3) are bound like the positions, by address
