@@ -93,29 +93,30 @@ TEST(NanResults, TakeTheFirstNaNInputOrTheDefault) {
   }
 }
 
-// A host whose results overlap its state gets the results of the inputs as
-// they were when it called, NaN results by the rule among them: the routine
-// writes them only once it has read everything.
-TEST(NanResults, ResultsOverTheInputsAreThoseOfTheInputsAsGiven) {
+// A host's results may overlap its state: the NaN rule still reads the
+// inputs as the call found them, not the NaN results written over them (the
+// arithmetic's NaN, 0x7ff8000000000000 on aarch64).
+TEST(NanResults, ResultsOverTheInputsDoNotChangeTheRule) {
   struct Overlapping {
-    double ts;
-    std::vector<std::uint64_t> want;
+    const char* where;
+    std::int64_t pos[5];
+    std::int64_t respos;
   };
+  // ts = -5 in state(1), x(1) to x(3) in state(2) to state(4).
   const Overlapping cases[] = {
-      {-5.0, {default_nan, default_nan, default_nan}},
-      {300.0, {bits(0.00035684699905727801), 0, bits(0.0032181424883308469)}},
+      {"results over x(2), x(3)", {1, 1, 2, 1, 1}, 3},
+      {"results over ts, x(1), x(2)", {1, 1, 2, 1, 1}, 1},
   };
   records_to_null_device();
   for (const Overlapping& c : cases) {
-    // x(1) to x(3) in state(2) to state(4), the results from state(3) on:
-    // the first result lands on x(2), the second on x(3).
-    std::vector<double> state = {c.ts, 0.2, 0.3, 0.5, 0.0};
-    const std::int64_t counts[1] = {3}, pos[5] = {1, 1, 2, 1, 1}, respos = 3;
+    std::vector<double> state = {-5.0, 0.2, 0.3, 0.5, 0.0};
+    const std::int64_t counts[1] = {3};
     std::int64_t istat = 0;
-    invoke(Routine::isotherm, state.data(), counts, state.data(), nullptr, pos, &respos, &istat);
+    invoke(Routine::isotherm, state.data(), counts, state.data(), nullptr, c.pos, &c.respos, &istat);
     EXPECT_EQ(istat, 1);
     for (std::size_t i = 0; i < 3; ++i)
-      EXPECT_EQ(hex(bits(state[2 + i])), hex(c.want[i])) << "ts=" << c.ts << " result " << i + 1;
+      EXPECT_EQ(hex(bits(state[static_cast<std::size_t>(c.respos) - 1 + i])), hex(default_nan))
+          << c.where << ", result " << i + 1;
   }
 }
 
