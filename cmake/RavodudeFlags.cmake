@@ -1,5 +1,6 @@
 # Compile rules that keep every result the same IEEE double on every build:
-# no contraction into fused multiply-add, no fast-math. GCC or Clang only.
+# no contraction into fused multiply-add, no fast-math; no math errno either,
+# since a host's errno is its own (it changes no bit). GCC or Clang only.
 add_library(ravodude_flags INTERFACE)
 add_library(ravodude::flags ALIAS ravodude_flags)
 
@@ -9,7 +10,7 @@ ravodude_check_toolchain("${CMAKE_CXX_COMPILER_ID}" "${CMAKE_CXX_SIMULATE_ID}" "
 ravodude_check_fp_flags("${CMAKE_CXX_COMPILER_ID}")
 
 target_compile_options(ravodude_flags INTERFACE
-  -ffp-contract=off -fno-fast-math
+  -ffp-contract=off -fno-fast-math -fno-math-errno
   $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wconversion -Wshadow>)
 if(RAVODUDE_WARNINGS_AS_ERRORS)
   target_compile_options(ravodude_flags INTERFACE -Werror)

@@ -10,16 +10,28 @@
  * -------------------------------------
  *   state    in   The host's real-valued state. Temperature and component
  *                 values are taken from it at the positions in `pos`.
- *   counts   in   counts[0] is nc, the number of components (0 to 3).
- *   results  out  Receives the result(s) from position *respos on.
+ *   counts   in   counts(1) is nc, the number of components (0 to 3).
+ *   results  out  Receives the result(s) from position respos on.
  *   unused   in   Never read; any value, including NULL.
- *   pos      in   1-based positions into `state` (which entries are read is
- *                 listed with each routine).
- *   respos   in   1-based position into `results` of the first result.
+ *   pos      in   1-based positions into state.
+ *   respos   in   1-based position into results of the first result.
  *   istat    out  Completion flag: 1 when the routine has run to its end.
  *
- * Positions are 1-based: position p is state[p - 1]. They are taken as they
- * are; the host guarantees that they designate elements of its arrays.
+ * Positions are 1-based: position p of an array a is a[p - 1], so pos(k) is
+ * pos[k - 1] and results(respos) is results[*respos - 1]. They are taken as
+ * they are; the host guarantees that they designate elements of its arrays.
+ *
+ * Which entries of pos and counts each routine reads, on every call:
+ *   SU55IF_PUAVMOLW reads pos(1), the position of x(1), and counts(1).
+ *   SU55IF_PUGENTHM, SU55IF_PUGHCAPMCV and SU55IF_PUGVISC read pos(1), the
+ *   position of ts; pos(2), whose element is never used; pos(3), the position
+ *   of x(1); and counts(1).
+ *   SU55IF_PUGISOC reads pos(1) to pos(3) as these do; pos(4) and pos(5),
+ *   whose elements are never used; and counts(1). It never reads counts(2)
+ *   and counts(3): a counts array of one element will do.
+ * Elements of state read: x(1) to x(nc) when 1 <= nc <= 3; ts by all but
+ * SU55IF_PUAVMOLW when 1 <= nc <= 3, and by SU55IF_PUGENTHM also when
+ * nc <= 0. None when nc > 3.
  *
  * Components are numbered 1 to 3 in a fixed order, and component value i is
  * the i-th of nc consecutive elements of `state`. The values are weights: they
@@ -36,11 +48,19 @@
  *            SU55IF_PUGHCAPMCV and SU55IF_PUGVISC store 0.0, SU55IF_PUGENTHM
  *            stores 0.0 * (ts - 273.1499938964844) (a signed zero, or NaN),
  *            SU55IF_PUGISOC stores nothing. istat = 1.
- *   nc > 3   There are only three components: nothing is read beyond counts,
+ *   nc > 3   There are only three components: no element of state is read,
  *            nothing is stored, no diagnostic line is written, and istat = 0
  *            (not completed).
  *
+ * A NaN result is the same NaN on every platform and build too, which IEEE
+ * arithmetic alone does not give: it is the first NaN among the elements of
+ * state the routine read, ts first, then x(1) to x(nc), made quiet with its
+ * sign and payload kept (a signalling NaN with payload 1954 comes back as
+ * 0x7ff80000000007a2); with no NaN among them, it is 0xfff8000000000000.
+ *
  * Only the results elements named with each routine and istat are written.
+ * errno, and on Windows the thread's last-error value, are left as the host
+ * set them, also by calls that write a diagnostic line.
  *
  * Threads
  * -------
@@ -117,6 +137,11 @@
  * at any moment, even while another thread writes a line, writes its own.
  * Neither call the routines nor fork from a signal handler that may interrupt
  * a diagnostic write: both would wait for the lock the interrupted thread holds.
+ * The line's write (POSIX write and poll are cancellation points) runs with
+ * the thread's cancellation disabled: a thread cancelled meanwhile finishes
+ * the call, and the cancellation is acted on at its next cancellation point
+ * in the host's code. A refused write ends the process with status 38 also
+ * when a cancellation is pending.
  */
 #ifndef RAVODUDE_H
 #define RAVODUDE_H
@@ -145,7 +170,7 @@ extern "C" {
 /*
  * Mean molar mass: sum of x(i) * amw(i), unscaled, where amw is
  * (78.11000061035156, 44.0099983215332, 84.16000366210938).
- * Reads pos[0] = position of x(1). Writes results[*respos - 1].
+ * Reads pos(1) and counts(1). Writes results(respos).
  */
 RAVODUDE_API void SU55IF_PUAVMOLW(const double *state, const int64_t *counts,
                                   double *results, const void *unused,
@@ -155,8 +180,7 @@ RAVODUDE_API void SU55IF_PUAVMOLW(const double *state, const int64_t *counts,
 /*
  * Molar enthalpy: the mixture heat capacity (as SU55IF_PUGHCAPMCV) times
  * (ts - 273.1499938964844); exactly 0 at that temperature.
- * Reads pos[0] = position of ts (kelvin), pos[1] (the element there is never
- * used), pos[2] = position of x(1). Writes results[*respos - 1].
+ * Reads pos(1) to pos(3) and counts(1). Writes results(respos).
  */
 RAVODUDE_API void SU55IF_PUGENTHM(const double *state, const int64_t *counts,
                                   double *results, const void *unused,
@@ -166,8 +190,7 @@ RAVODUDE_API void SU55IF_PUGENTHM(const double *state, const int64_t *counts,
 /*
  * Molar heat capacity: 0.001 * sum of x(i) * cp(i, ts), with cp a cubic
  * polynomial in ts per component.
- * Reads pos[0] = position of ts (kelvin), pos[1] (never used), pos[2] =
- * position of x(1). Writes results[*respos - 1].
+ * Reads pos(1) to pos(3) and counts(1). Writes results(respos).
  */
 RAVODUDE_API void SU55IF_PUGHCAPMCV(const double *state, const int64_t *counts,
                                     double *results, const void *unused,
@@ -175,13 +198,13 @@ RAVODUDE_API void SU55IF_PUGHCAPMCV(const double *state, const int64_t *counts,
                                     int64_t *istat) RAVODUDE_NOEXCEPT;
 
 /*
- * Adsorbed amount of every component under a competitive Langmuir isotherm:
- * results[*respos - 1 + i] for i = 0 to nc - 1, component 2 always 0 for a
- * positive temperature. For ts <= 0 a diagnostic line per component goes to
+ * Adsorbed amount of every component under a competitive Langmuir isotherm,
+ * one result per component, component 2 always 0 for a positive
+ * temperature. For ts <= 0 a diagnostic line per component goes to
  * standard output first (see above) and the results are NaN.
- * Reads pos[0] = position of ts (kelvin), pos[1] (never used), pos[2] =
- * position of x(1), pos[3] and pos[4] (never used). The last four arguments
- * are never read; any value, including NULL.
+ * Reads pos(1) to pos(5) and counts(1). Writes results(respos) to
+ * results(respos + nc - 1). The last four arguments are never read; any
+ * value, including NULL.
  */
 RAVODUDE_API void SU55IF_PUGISOC(const double *state, const int64_t *counts,
                                  double *results, const void *unused,
@@ -194,8 +217,7 @@ RAVODUDE_API void SU55IF_PUGISOC(const double *state, const int64_t *counts,
  * Mixture viscosity: 0.001 * sum of x(i) * 10^(vis_b(i) * (1/ts - 1/vis_t0(i))).
  * Each component contributes exactly x(i) * 0.001 at its reference
  * temperature vis_t0 = (265.34, 185.24, 290.84).
- * Reads pos[0] = position of ts (kelvin), pos[1] (never used), pos[2] =
- * position of x(1). Writes results[*respos - 1].
+ * Reads pos(1) to pos(3) and counts(1). Writes results(respos).
  */
 RAVODUDE_API void SU55IF_PUGVISC(const double *state, const int64_t *counts,
                                  double *results, const void *unused,

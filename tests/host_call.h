@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "module.h"
+#include "stdout_to_null.h"
 
 namespace ravodude_test {
 
@@ -75,11 +76,27 @@ inline Outcome call(Routine r, std::int64_t nc, double ts, const std::vector<dou
 inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double inf = std::numeric_limits<double>::infinity();
 
-// Equal bits, except that any NaN matches any NaN: the sign and payload of a
-// NaN made by arithmetic differ between processors.
+// Equal bits, except that any NaN matches any NaN: which NaN it is has tests
+// of its own (test_nan_results.cpp).
 inline bool same(double expected, double actual) {
   if (std::isnan(expected)) return std::isnan(actual);
   return bits(expected) == bits(actual);
+}
+
+// The module writes its records to the standard output of the first one, for
+// good: one record written while that is the null device keeps all later ones
+// out of the test program's output.
+inline void records_to_null_device() {
+  static const bool bound = [] {
+    const StdoutToNull null_device;
+    double state[3] = {-1.0, 0.0, 1.0};
+    const std::int64_t counts[1] = {1}, pos[5] = {1, 2, 3, 1, 1}, respos = 1;
+    double result = 0;
+    std::int64_t istat = 0;
+    invoke(Routine::isotherm, state, counts, &result, nullptr, pos, &respos, &istat);
+    return istat == 1;
+  }();
+  if (!bound) std::abort();
 }
 
 // Empty when the results array holds `expected` from respos on and nothing

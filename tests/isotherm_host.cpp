@@ -1,7 +1,8 @@
 // A small host program for the diagnostic-line tests: loads the module, sets
-// up its standard output as told, calls SU55IF_PUGISOC and checks the results.
-// Exits 0 when every call returned with the expected results, 1 otherwise;
-// the tests read its standard output and exit status.
+// up its standard output as told, calls SU55IF_PUGISOC and checks the results
+// and that the call left errno (and on Windows the last-error value) as the
+// host set it. Exits 0 when every call returned so, 1 otherwise; the tests
+// read its standard output and exit status.
 //
 //   isotherm_host records TS        one call with nc = 3 at temperature TS, after
 //                                   leaving text in the host's own stdio buffer
@@ -23,17 +24,33 @@
 //                                   mode, drained by a thread after a pause: the
 //                                   records must follow the filler whole, and
 //                                   the call must not spin while it waits
+//   isotherm_host interrupted TS    (POSIX) as announced, with stdout (a full
+//                                   pipe) made blocking and a timer signal
+//                                   without SA_RESTART every 10 ms, which
+//                                   interrupts the waiting write
+//   isotherm_host cancelled TS      (POSIX) a thread calls at TS and is
+//                                   cancelled while its records wait on a full
+//                                   stdout, then the main thread says so on
+//                                   stderr: the call must return with its
+//                                   results, and the thread end as cancelled at
+//                                   its own next cancellation point
+//   isotherm_host cancelled_first   (POSIX) a thread with a cancellation
+//                                   already pending calls at ts = -5: a refused
+//                                   write must still end the process with 38
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,8 +66,14 @@ namespace {
 
 ravodude_tools::Entries m;
 
-// One isotherm call with nc = 3; true when istat is 1 and the results are
-// those of a non-positive temperature (all NaN) or of 300 K.
+constexpr int errno_sentinel = 12345;
+#if defined(_WIN32)
+constexpr DWORD last_error_sentinel = 0xBEEF;
+#endif
+
+// One isotherm call with nc = 3; true when istat is 1, the results are
+// those of a non-positive temperature (all NaN) or of 300 K, and errno (and
+// the last-error value) are what the host set before the call.
 bool isotherm(double ts) {
   double state[5] = {ts, 0.0, 0.2, 0.3, 0.5};
   const std::int64_t counts[3] = {3, 0, 0};
@@ -58,7 +81,24 @@ bool isotherm(double ts) {
   const std::int64_t respos = 1;
   double results[3] = {-1, -1, -1};
   std::int64_t istat = 0;
+  errno = errno_sentinel;
+#if defined(_WIN32)
+  SetLastError(last_error_sentinel);
   m.PUGISOC(state, counts, results, nullptr, pos, &respos, &istat, nullptr, nullptr, nullptr, nullptr);
+  const DWORD last_error = GetLastError();
+  const int error = errno;
+  if (last_error != last_error_sentinel) {
+    std::fprintf(stderr, "isotherm_host: the call changed the last-error value to %lu\n", last_error);
+    return false;
+  }
+#else
+  m.PUGISOC(state, counts, results, nullptr, pos, &respos, &istat, nullptr, nullptr, nullptr, nullptr);
+  const int error = errno;
+#endif
+  if (error != errno_sentinel) {
+    std::fprintf(stderr, "isotherm_host: the call changed errno to %d\n", error);
+    return false;
+  }
   if (istat != 1) return false;
   if (ts <= 0) return std::isnan(results[0]) && std::isnan(results[1]) && std::isnan(results[2]);
   return results[0] == 0.00035684699905727801 && results[1] == 0.0 &&
@@ -129,6 +169,83 @@ int fork_while_writing(int children) {
   writing.join();
   if (!children_ok) std::fprintf(stderr, "isotherm_host: child %d failed or hung\n", forked);
   return children_ok && writer_ok ? 0 : 1;
+}
+#endif
+
+#if !defined(_WIN32)
+std::atomic<int> timer_signals{0};
+
+void count_signal(int) { ++timer_signals; }
+
+// The call waits inside a blocking write on a full pipe; each timer signal
+// interrupts it (EINTR), and the writer must write on.
+int interrupted_while_waiting(double ts) {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  struct sigaction sa {};
+  sa.sa_handler = count_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: an interrupted write returns EINTR
+  const itimerval every_10_ms{{0, 10000}, {0, 10000}}, off{};
+  if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags & ~O_NONBLOCK) != 0 || sigaction(SIGALRM, &sa, nullptr) != 0 ||
+      setitimer(ITIMER_REAL, &every_10_ms, nullptr) != 0) {
+    std::fprintf(stderr, "isotherm_host: no blocking stdout or no timer\n");
+    return 1;
+  }
+  std::fputs("isotherm_host: calling\n", stderr);
+  const int before = timer_signals;
+  const bool ok = isotherm(ts);
+  const int during = timer_signals - before;
+  setitimer(ITIMER_REAL, &off, nullptr);
+  if (during == 0) {
+    std::fprintf(stderr, "isotherm_host: no signal arrived during the call\n");
+    return 1;
+  }
+  return ok ? 0 : 1;
+}
+
+struct CancelledCall {
+  double ts = 0;
+  bool cancel_first = false;
+  std::atomic<bool> started{false};
+  std::atomic<bool> returned_well{false};
+  std::atomic<bool> went_on{false};
+};
+
+void* call_then_reach_a_cancellation_point(void* arg) {
+  auto* c = static_cast<CancelledCall*>(arg);
+  if (c->cancel_first) pthread_cancel(pthread_self());
+  c->started = true;
+  c->returned_well = isotherm(c->ts);
+  pthread_testcancel();  // the host's own cancellation point
+  c->went_on = true;
+  return nullptr;
+}
+
+// cancel_first: the thread cancels itself before the call; otherwise the main
+// thread cancels it while it waits on the full stdout, and then says so on
+// stderr, the test's sign to drain the pipe a moment later. Either way the
+// call must come back, and the thread end as cancelled after it.
+int cancelled(double ts, bool cancel_first) {
+  CancelledCall c;
+  c.ts = ts;
+  c.cancel_first = cancel_first;
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, call_then_reach_a_cancellation_point, &c) != 0) return 1;
+  if (!cancel_first) {
+    while (!c.started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the waiting write
+    pthread_cancel(thread);
+    std::fputs("isotherm_host: cancelled\n", stderr);
+  }
+  void* end = nullptr;
+  pthread_join(thread, &end);
+  if (end != PTHREAD_CANCELED || !c.returned_well || c.went_on) {
+    std::fprintf(stderr, "isotherm_host: the thread %s, its call %s\n",
+                 end == PTHREAD_CANCELED ? "was cancelled" : "was not cancelled",
+                 c.returned_well ? "returned well" : "did not return well");
+    return 1;
+  }
+  return 0;
 }
 #endif
 
@@ -233,6 +350,9 @@ int main(int argc, char** argv) {
   if (mode == "nowait") return full_nowait_pipe();
 #else
   if (mode == "fork" && argc == 3) return fork_while_writing(std::atoi(argv[2]));
+  if (mode == "interrupted" && argc == 3) return interrupted_while_waiting(std::strtod(argv[2], nullptr));
+  if (mode == "cancelled" && argc == 3) return cancelled(std::strtod(argv[2], nullptr), false);
+  if (mode == "cancelled_first") return cancelled(-5.0, true);
 #endif
   if (mode == "threads" && argc == 4) {
     const int threads = std::atoi(argv[2]);

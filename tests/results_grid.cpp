@@ -1,6 +1,12 @@
-// Prints the bits of every result of the five exports over a dense grid of
-// temperatures and compositions, one line per state. Run on two platforms,
-// the outputs must be identical.
+// Prints the bits of every result of the five exports over a grid of states,
+// one line per state. Run on each platform and build, the outputs must be
+// identical, NaN results bit for bit too. The grid has two parts: a dense one
+// of positive temperatures and ordinary compositions, and every combination
+// of special inputs: NaNs with payloads (quiet and signalling, of both
+// signs), infinities of both signs, values whose weighted sums are inf - inf,
+// and temperatures at and below zero. The isotherm's records for those go to
+// the null device, not into the grid. How many states and NaN results the
+// grid holds goes to standard error.
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +15,48 @@
 
 #include "bits.h"
 #include "module_loader.h"
+#include "stdout_to_null.h"
 
 using ravodude_test::bits;
+using ravodude_test::from_bits;
+
+namespace {
+
+struct Grid {
+  const ravodude_tools::Entries& m;
+  std::FILE* out;
+  long states = 0;
+  long nan_results = 0;
+
+  // One state through all five exports; with the inputs on the line when
+  // they are not those of the dense part.
+  void row(double ts, const double* x, std::int64_t nc, bool show_inputs) {
+    const std::int64_t pos[5] = {1, 2, 3, 2, 2}, pos_x[1] = {3}, one = 1;
+    double state[5] = {ts, 0, x[0], x[1], x[2]};
+    const std::int64_t counts[3] = {nc, 0, 0};
+    double r[7] = {};
+    std::int64_t istat = 0;
+    m.PUAVMOLW(state, counts, r + 0, nullptr, pos_x, &one, &istat);
+    m.PUGHCAPMCV(state, counts, r + 1, nullptr, pos, &one, &istat);
+    m.PUGENTHM(state, counts, r + 2, nullptr, pos, &one, &istat);
+    m.PUGVISC(state, counts, r + 3, nullptr, pos, &one, &istat);
+    m.PUGISOC(state, counts, r + 4, nullptr, pos, &one, &istat, nullptr, nullptr, nullptr, nullptr);
+    if (show_inputs) {
+      std::fprintf(out, "%" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " :", nc,
+                   bits(ts), bits(x[0]), bits(x[1]), bits(x[2]));
+    } else {
+      std::fprintf(out, "%016" PRIx64, bits(ts));
+    }
+    for (double v : r) {
+      std::fprintf(out, " %016" PRIx64, bits(v));
+      nan_results += std::isnan(v);
+    }
+    std::fprintf(out, "\n");
+    ++states;
+  }
+};
+
+}  // namespace
 
 int main() {
   std::string error;
@@ -19,28 +65,44 @@ int main() {
     std::fprintf(stderr, "results_grid: %s\n", error.c_str());
     return 1;
   }
-  const double mixtures[][3] = {{0.2, 0.3, 0.5}, {1, 0, 0}, {0.1, 0.8, 0.1}, {0.7, 0.1, 0.2}};
-  const std::int64_t pos[5] = {1, 2, 3, 2, 2}, pos_x[1] = {3}, one = 1;
-  // Geometric from 1e-3 K (overflowing exponentials) to about 1e5 K, by
-  // multiplication only, so that the grid itself is the same everywhere.
-  double ts = 1e-3;
-  for (int k = 0; k < 50000; ++k, ts *= 1.000368461) {
-    for (const auto& x : mixtures) {
-      for (std::int64_t nc = 1; nc <= 3; ++nc) {
-        double state[5] = {ts, 0, x[0], x[1], x[2]};
-        const std::int64_t counts[3] = {nc, 0, 0};
-        double r[7] = {};
-        std::int64_t istat = 0;
-        m->PUAVMOLW(state, counts, r + 0, nullptr, pos_x, &one, &istat);
-        m->PUGHCAPMCV(state, counts, r + 1, nullptr, pos, &one, &istat);
-        m->PUGENTHM(state, counts, r + 2, nullptr, pos, &one, &istat);
-        m->PUGVISC(state, counts, r + 3, nullptr, pos, &one, &istat);
-        m->PUGISOC(state, counts, r + 4, nullptr, pos, &one, &istat, nullptr, nullptr, nullptr, nullptr);
-        std::printf("%016" PRIx64, bits(ts));
-        for (double v : r) std::printf(" %016" PRIx64, std::isnan(v) ? std::uint64_t{0x7ff8000000000000} : bits(v));
-        std::printf("\n");
-      }
-    }
+  int status = 0;
+  {
+    const ravodude_test::StdoutToNull records_elsewhere;
+    Grid grid{*m, records_elsewhere.original()};
+
+    const double mixtures[][3] = {{0.2, 0.3, 0.5}, {1, 0, 0}, {0.1, 0.8, 0.1}, {0.7, 0.1, 0.2}};
+    // Geometric from 1e-3 K (overflowing exponentials) to about 1e5 K, by
+    // multiplication only, so that the grid itself is the same everywhere.
+    double ts = 1e-3;
+    for (int k = 0; k < 50000; ++k, ts *= 1.000368461)
+      for (const auto& x : mixtures)
+        for (std::int64_t nc = 1; nc <= 3; ++nc) grid.row(ts, x, nc, false);
+    const long dense = grid.states;
+
+    const double quiet = from_bits(0x7ff800000000abcd), negative_quiet = from_bits(0xfff8000000000456);
+    const double signalling = from_bits(0x7ff00000000007a2);  // payload 1954, missing data
+    const double negative_signalling = from_bits(0xfff0000000000bad);
+    const double inf = INFINITY;
+    const double temperatures[] = {quiet,  negative_quiet, signalling, inf,    -inf,  -1e300, -5.0,
+                                   -1e-310, -0.0,          0.0,        1e-300, 300.0, 1e300};
+    // (inf, -inf) and (1e308, -1e308), whose products overflow, make weighted
+    // sums of inf - inf.
+    const double values[] = {0.2, 0.0, 1.0, -1.0, inf, -inf, 1e308, -1e308, quiet, signalling,
+                             negative_signalling};
+    for (double t : temperatures)
+      for (std::int64_t nc = 0; nc <= 3; ++nc)
+        for (double x1 : values)
+          for (double x2 : values)
+            for (double x3 : values) {
+              const double x[3] = {x1, x2, x3};
+              grid.row(t, x, nc, true);
+            }
+
+    if (std::ferror(grid.out) || std::fflush(grid.out) != 0) status = 1;
+    std::fprintf(stderr,
+                 "%ld states of the five routines (%ld of positive temperatures and ordinary compositions, "
+                 "%ld of special inputs), %ld NaN results\n",
+                 grid.states, dense, grid.states - dense, grid.nan_results);
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return status;
 }

@@ -122,5 +122,24 @@ TEST(Binding, UnreadArgumentsChangeNothing) {
   }
 }
 
+// A host whose results overlap its state gets the loadings of the state as the
+// call found them, in the host's environment (300 K) and in the library's
+// (1e-3 K, outside the window: the affinities overflow, the loadings are NaN).
+TEST(Binding, IsothermResultsOverTheComponentValues) {
+  for (double ts : {300.0, 1e-3}) {
+    SCOPED_TRACE(ts);
+    const Outcome apart = call(Routine::isotherm, 3, ts, {0.2, 0.3, 0.5});
+    std::vector<double> state = {ts, 0.2, 0.3, 0.5, 0.0};
+    const std::int64_t counts[1] = {3};
+    const std::int64_t pos[5] = {1, 1, 2, 1, 1};
+    const std::int64_t respos = 3;  // loadings over x(2), x(3) and state(5)
+    std::int64_t istat = 0;
+    invoke(Routine::isotherm, state.data(), counts, state.data(), nullptr, pos, &respos, &istat);
+    EXPECT_EQ(istat, 1);
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(bits(state[2 + i]), bits(apart.results[result_position - 1 + i])) << "loading " << i + 1;
+  }
+}
+
 }  // namespace
 }  // namespace ravodude_test

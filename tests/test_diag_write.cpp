@@ -1,13 +1,16 @@
 // The diagnostic records as a host process sees them: byte-exact lines on its
 // standard output, whole under concurrency and across fork, harmless without a
 // standard output, patient with a full non-blocking one, and exit status 38
-// when a write is refused.
+// when a write is refused. The host program checks around every call that
+// errno is as it set it; a cancelled thread's call completes, and the
+// cancellation is acted on in the host's code.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
@@ -108,6 +111,51 @@ TEST(DiagWriter, FullNonBlockingPipeWaitsForItsReader) {
   EXPECT_EQ(r.out.find_first_not_of('.'), r.filler);
   EXPECT_EQ(r.out.substr(std::min(r.filler, r.out.size())),
             record(1, -5) + record(2, -5) + record(3, -5) + "host text\n");
+}
+
+// Failed, waiting and interrupted system calls of the writer (EBADF on a
+// closed stdout, EAGAIN on a full non-blocking one, EINTR from a signal while
+// a blocking write waits) leave the host's errno alone.
+TEST(DiagWriter, HostErrnoSurvivesFailedAndRetriedCalls) {
+  struct Run {
+    std::vector<std::string> args;
+    Stdout out;
+  };
+  const Run runs[] = {{{host, "closed"}, Stdout::closed},
+                      {{host, "announced", "-5"}, Stdout::full_nonblocking_pipe},
+                      {{host, "interrupted", "-5"}, Stdout::full_nonblocking_pipe}};
+  for (const Run& run : runs) {
+    const ChildResult r = run_child(run.args, run.out);
+    ASSERT_TRUE(r.exited) << run.args[1] << ": ended by signal " << r.status;
+    EXPECT_EQ(r.status, 0) << run.args[1] << ": " << r.err;
+    EXPECT_EQ(r.err.find("changed errno"), std::string::npos) << run.args[1] << ": " << r.err;
+  }
+}
+
+// A write waiting on a full stdout goes on to write its records whole when
+// signals interrupt it (EINTR), and when its thread is cancelled meanwhile:
+// write and poll are cancellation points, and the host program then checks
+// that the call returned with its results and that the thread ended as
+// cancelled at its own next cancellation point, the process going on.
+TEST(DiagWriter, WaitingWriteInterruptedOrCancelledWritesItsRecords) {
+  for (const char* mode : {"interrupted", "cancelled"}) {
+    const ChildResult r = run_child({host, mode, "-5"}, Stdout::full_nonblocking_pipe);
+    ASSERT_TRUE(r.exited) << mode << ": ended by signal " << r.status;
+    EXPECT_EQ(r.status, 0) << mode << ": " << r.err;
+    EXPECT_TRUE(r.running_while_full) << mode << ": the call did not wait for the reader";
+    ASSERT_GT(r.filler, 0u);
+    EXPECT_EQ(r.out.substr(std::min(r.filler, r.out.size())), record(1, -5) + record(2, -5) + record(3, -5))
+        << mode;
+  }
+}
+
+// A cancellation pending at a refused write is not acted on in the fatal
+// report either: the process still ends with status 38, not by an abort.
+TEST(DiagWriter, RefusedWriteWithCancellationPendingStillEndsWith38) {
+  const ChildResult r = run_child({host, "cancelled_first"}, Stdout::full_device);
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
+  EXPECT_EQ(r.status, 38);
+  EXPECT_NE(r.err.find(fatal_message), std::string::npos) << r.err;
 }
 
 // Children forked while another thread is inside the writer write their own

@@ -17,6 +17,28 @@ struct Channel {
   bool pipe_like = false;
 };
 
+// For the life of the object the calling thread's own state is kept out of
+// the writer's business: the thread cannot be cancelled (write and poll are
+// cancellation points, and a cancellation acted on inside a noexcept export
+// would end the process), and its error indicators, errno and on Windows the
+// last-error value, are put back as they were, so that neither a failed nor
+// a retried system call leaves a code behind for the host to find.
+class ThreadStateKept {
+ public:
+  ThreadStateKept() noexcept;
+  ~ThreadStateKept();
+  ThreadStateKept(const ThreadStateKept&) = delete;
+  ThreadStateKept& operator=(const ThreadStateKept&) = delete;
+
+ private:
+  int errno_ = 0;
+#if defined(_WIN32)
+  unsigned long last_error_ = 0;
+#else
+  int cancel_state_ = 0;
+#endif
+};
+
 enum class Bound { channel, no_output, failed };
 
 // Binds the process's standard output as it is now. Bound::no_output: the

@@ -61,6 +61,18 @@ Written write_fd(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+ThreadStateKept::ThreadStateKept() noexcept : errno_(errno) {
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state_);
+}
+
+// A cancellation requested meanwhile stays pending, for the host's next
+// cancellation point.
+ThreadStateKept::~ThreadStateKept() {
+  int ignored;
+  pthread_setcancelstate(cancel_state_, &ignored);
+  errno = errno_;
+}
+
 Bound bind_stdout(Channel* out) noexcept {
   const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (fd >= 0) {

@@ -1,5 +1,6 @@
 // The diagnostic channel on Windows: the process's standard output handle,
 // taken at the first record.
+#include <errno.h>
 #include <windows.h>
 
 #include "channel.h"
@@ -35,6 +36,14 @@ void show_message_box(std::string_view message) {
 }
 
 }  // namespace
+
+// Windows has no cancellation of threads; only the error indicators are kept.
+ThreadStateKept::ThreadStateKept() noexcept : errno_(errno), last_error_(GetLastError()) {}
+
+ThreadStateKept::~ThreadStateKept() {
+  SetLastError(last_error_);
+  errno = errno_;
+}
 
 Bound bind_stdout(Channel* out) noexcept {
   const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -61,7 +61,10 @@ struct LockAcrossFork {
 
 }  // namespace
 
+// The thread's state is kept from before the lock to after it, so that the
+// fatal end too, with its report on standard error, runs uncancellable.
 void DIAGWRITE(std::int64_t icomp, double ts) noexcept {
+  const channel::ThreadStateKept kept;
   std::unique_lock<std::mutex> held(writer.lock);
   channel::Channel ch = writer.ch;
   if (!writer.bound) {

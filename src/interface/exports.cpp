@@ -7,6 +7,7 @@
 
 #include "interface/binding.h"
 #include "interface/fp_environment.h"
+#include "interface/nan_rule.h"
 #include "properties/components.h"
 #include "properties/properties.h"
 
@@ -44,6 +45,7 @@ struct MolarMass {
   static bool in_window(const Call& c, std::int64_t nc) { return PUAVMOLW_in_window(c.x, nc); }
   static void run(const Call& c) { PUAVMOLW(c.x, c.counts, c.results, c.istat); }
   static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
+  static constexpr bool ts_read_when_empty = false;  // it reads no temperature at all
 };
 
 // The three routines of the temperature and the component values.
@@ -54,9 +56,12 @@ struct SixItems {
             nullptr, element(results, *respos), istat};
   }
   static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
+  static constexpr bool ts_read_when_empty = false;
 };
 
+// The enthalpy reads the temperature for nc <= 0 too: (ts - tref) times a zero sum.
 struct Enthalpy : SixItems {
+  static constexpr bool ts_read_when_empty = true;
   static bool in_window(const Call& c, std::int64_t nc) { return PUGENTHM_in_window(c.ts, c.x, nc); }
   static void run(const Call& c) { PUGENTHM(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
 };
@@ -80,31 +85,39 @@ struct Isotherm {
   }
   static bool in_window(const Call& c, std::int64_t nc) { return PUGISOC_in_window(c.ts, c.x, nc); }
   static void run(const Call& c) {
-    PUGISOC(c.ts, c.unused2, c.x, c.counts, c.unused5, c.counts + 1, c.counts + 2, c.unused8, c.results,
+    PUGISOC(c.ts, c.unused2, c.x, c.counts, c.unused5, element(c.counts, 2), element(c.counts, 3), c.unused8, c.results,
             c.unused10, c.istat);
   }
   static std::int64_t results(std::int64_t nc) { return nc >= 1 && fits_tables(nc) ? nc : 0; }
+  static constexpr bool ts_read_when_empty = false;
 };
 
 // The guarded path: the routine in the library's environment. It reads its
 // inputs through the addresses in c, which pass through the switch into that
-// environment; the results it stored are read back and pass through the
-// switch back as values, then are stored again, unchanged, in the host's
-// environment. Every input is read after the first switch and every result
-// computed before the second, so no operation runs on the wrong side. It
-// takes the bound addresses one by one, in registers: the export builds
+// environment; it stores its results into a buffer that passes through the
+// switch back, so every input is read after the first switch and every
+// result computed before the second, and no operation runs on the wrong
+// side. Only this path can meet NaN: the buffer goes through the NaN rule
+// (nan_rule.h), which may have to read the inputs as the call found them,
+// before the results are stored in the host's array, which may overlap them.
+// It takes the bound addresses one by one, in registers: the export builds
 // nothing in memory before it knows which path it takes.
 template <class Routine>
 [[gnu::noinline]] void guarded(const double* ts, const double* unused2, const double* x, const std::int64_t* counts,
                                double* results, std::int64_t* istat, const double* unused5, const double* unused8,
                                const void* unused10) noexcept {
   Call c{ts, unused2, x, counts, unused5, unused8, unused10, results, istat};
-  const std::int64_t n = Routine::results(*c.counts);
+  const std::int64_t nc = *c.counts;
+  const std::int64_t n = Routine::results(nc);
   Results out{};
-  run_in_library_environment(c, out, [n](const Call& in, Results& written) {
-    Routine::run(in);
-    for (std::int64_t i = 0; i < n; ++i) written.values[i] = in.results[i];
+  run_in_library_environment(c, out, [](const Call& in, Results& written) {
+    Call into_buffer = in;
+    into_buffer.results = written.values;
+    Routine::run(into_buffer);
   });
+  const std::int64_t values_read = nc >= 1 && fits_tables(nc) ? nc : 0;
+  const bool ts_read = fits_tables(nc) && (values_read > 0 || Routine::ts_read_when_empty);
+  apply_nan_rule(ts_read ? c.ts : nullptr, c.x, values_read, out.values, n);
   for (std::int64_t i = 0; i < n; ++i) c.results[i] = out.values[i];
 }
 

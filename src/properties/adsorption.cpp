@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cmath>
 
 #include "components.h"
@@ -14,14 +15,32 @@ constexpr double k0_divisor = 1.4142229858657438;
 // The gas constant as it was stored, in single precision, negated.
 constexpr double neg_gas_constant = double(-8.3144f);
 
+// The square root, which for a negative t must not set the host's errno.
+// Built with -fno-math-errno, an optimised build makes it one instruction;
+// an unoptimised one still calls the C library's sqrt, which sets EDOM.
+inline double square_root(double t) {
+#if defined(__GNUC__) && !defined(__OPTIMIZE__)
+  const int host_errno = errno;
+  const double r = std::sqrt(t);
+  errno = host_errno;
+  return r;
+#else
+  return std::sqrt(t);
+#endif
+}
+
 // The loadings for 0 < nc <= ncomp, with the exp of Ops.
 template <class Ops>
 [[gnu::always_inline]] inline void loadings(double t, const double* x, std::int64_t nc, double* results) {
-  const double f = tfactor / std::sqrt(t);
+  const double f = tfactor / square_root(t);
   const double g = neg_gas_constant * t;
 
-  // Every affinity is needed before any loading: they compete for one set of sites.
+  // Every affinity is needed before any loading: they compete for one set of
+  // sites. Each component value is read once, before any loading is stored,
+  // so a host whose results overlap its state gets the loadings of the state
+  // as the call found it.
   double ads_k[ncomp];
+  double xs[ncomp];
   double s = 0.0;
   // At most ncomp (3) components: unrolled whole, the exps of the components
   // overlap (GCC stops doing so by itself once the fast estimate holds fused
@@ -32,10 +51,11 @@ template <class Ops>
   for (std::int64_t i = 0; i < nc; ++i) {
     if (t <= 0.0) DIAGWRITE(i + 1, t);
     ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * math::exp<Ops>(ads_e[i] / g);
-    s = s + ads_k[i] * x[i];
+    xs[i] = x[i];
+    s = s + ads_k[i] * xs[i];
   }
   for (std::int64_t i = 0; i < nc; ++i) {
-    results[i] = ((ads_qmax[i] * ads_k[i]) * x[i]) / (s + 1.0);
+    results[i] = ((ads_qmax[i] * ads_k[i]) * xs[i]) / (s + 1.0);
   }
 }
 
