@@ -43,7 +43,8 @@ inline std::uint64_t in_register(std::uint64_t c) noexcept {
 }
 
 // The test of a component value: a zero of either sign, or low <= |v| <=
-// high. |v| is taken doubled, the sign shifted out (v + v, no mask to load).
+// high. |v| is taken doubled, the sign shifted out (v + v, no mask to load),
+// which also tells a zero.
 class ZeroOrMagnitudeInside {
  public:
   ZeroOrMagnitudeInside(double low, double high) noexcept
@@ -58,11 +59,12 @@ class ZeroOrMagnitudeInside {
 };
 
 // The test of a component value: a zero of either sign, or low <= v <= high.
+// The range comes first: a value inside it needs no other test.
 class ZeroOrInside {
  public:
   ZeroOrInside(double low, double high) noexcept
       : from_(in_register(bits(low))), span_(in_register(bits(high) - bits(low))) {}
-  bool operator()(std::uint64_t v) const noexcept { return (v << 1) == 0 || v - from_ <= span_; }
+  bool operator()(std::uint64_t v) const noexcept { return v - from_ <= span_ || (v << 1) == 0; }
 
  private:
   std::uint64_t from_, span_;
