@@ -71,8 +71,8 @@ class ZeroOrInside {
 };
 
 // Whether test(bits) holds for each of the component values x(1) to x(nc),
-// 1 <= nc <= 3. Each value leaves as soon as it is tested, so that the
-// check holds few registers: it must cost next to nothing.
+// 1 <= nc <= 3. The first value outside ends the check, and no value stays
+// in a register once tested: the check must cost next to nothing.
 template <class Test>
 [[gnu::always_inline]] inline bool each_component(const double* x, std::int64_t nc, Test test) noexcept {
   return test(bits(x)) && (nc < 2 || test(bits(x + 1))) && (nc < 3 || test(bits(x + 2)));
