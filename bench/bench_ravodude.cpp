@@ -343,14 +343,16 @@ void register_guard_benchmarks() {
 // guard, the fast path in a host with flush-to-zero and denormals-are-zero,
 // and the guarded path there (x(3) outside the windows); then the floors
 // with and without the guard, and the fast path's ratio to the platform
-// floor where there is one.
+// floor where there is one, beside the guard-free build's: the part of the
+// ratio that is the routine's own, which no check can remove.
 void print_guard_summary(const std::function<double(const std::string&)>& rate) {
   const auto ns = [&](const std::string& row) {
     const double r = rate(row);
     return r > 0 ? 1e9 / r : 0.0;
   };
-  std::printf("\n%-12s %8s %13s %9s %8s %15s   %9s %11s %9s %14s\n", "paths", "fast ns", "unguarded ns",
-              "added ns", "ftz ns", "guarded ftz ns", "floor ns", "guarded ns", "added ns", "platform ratio");
+  std::printf("\n%-12s %8s %13s %9s %8s %15s   %9s %11s %9s %14s %15s\n", "paths", "fast ns", "unguarded ns",
+              "added ns", "ftz ns", "guarded ftz ns", "floor ns", "guarded ns", "added ns", "platform ratio",
+              "unguarded ratio");
   std::printf("%-12s %31s\n", "", "(target: added <= 0.5 ns)");
   for (const char* name : {"PUAVMOLW", "PUGENTHM", "PUGHCAPMCV", "PUGVISC", "PUGISOC"}) {
     const std::string n = name;
@@ -358,10 +360,11 @@ void print_guard_summary(const std::function<double(const std::string&)>& rate) 
     const double ge = ns("guard/guarded_ftz_daz/" + n);
     const double f = ns("guard/floor/" + n), g = ns("guard/guarded_floor/" + n), p = ns("platform_floor/" + n);
     std::printf("%-12s %8.2f %13.2f %9.2f %8.2f %15.2f   %9.2f %11.2f %9.2f", name, m, u, m - u, e, ge, f, g, g - f);
-    if (p > 0 && m > 0) std::printf(" %14.3f", m / p);
+    if (p > 0 && m > 0) std::printf(" %14.3f %15.3f", m / p, u / p);
     std::printf("\n");
   }
-  std::printf("(platform ratio: fast path over the platform floor, ns per call; target <= 1.00)\n");
+  std::printf("(platform ratio: fast path over the platform floor, ns per call; target <= 1.00;\n"
+              " unguarded ratio: the same build without any guard, what the routine alone gives)\n");
 }
 
 // The floors must compute what the module computes, or the comparison means nothing.

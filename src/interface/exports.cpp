@@ -100,13 +100,14 @@ struct Isotherm {
 // side. Only this path can meet NaN: the buffer goes through the NaN rule
 // (nan_rule.h), which may have to read the inputs as the call found them,
 // before the results are stored in the host's array, which may overlap them.
-// It takes the bound addresses one by one, in registers: the export builds
-// nothing in memory before it knows which path it takes.
+// It takes, in registers, only the addresses the routines read, which the
+// fast path holds anyway: the routines ignore their unused arguments, so
+// nothing else stays live for this path, and the export saves no register
+// for it. Out of line and cold, it costs the fast path one branch.
 template <class Routine>
-[[gnu::noinline]] void guarded(const double* ts, const double* unused2, const double* x, const std::int64_t* counts,
-                               double* results, std::int64_t* istat, const double* unused5, const double* unused8,
-                               const void* unused10) noexcept {
-  Call c{ts, unused2, x, counts, unused5, unused8, unused10, results, istat};
+[[gnu::noinline, gnu::cold]] void guarded(const double* ts, const double* x, const std::int64_t* counts,
+                                          double* results, std::int64_t* istat) noexcept {
+  Call c{ts, nullptr, x, counts, nullptr, nullptr, nullptr, results, istat};
   const std::int64_t nc = *c.counts;
   const std::int64_t n = Routine::results(nc);
   Results out{};
@@ -123,7 +124,8 @@ template <class Routine>
 
 // The one choice every export makes. nc comes first: with nc <= 0 the
 // routines read no temperature, and with nc > ncomp no component value, so
-// neither may the test. Then the inputs, then the rounding mode.
+// neither may the test. Then the inputs, then the rounding mode. nc - 1 is
+// taken unsigned, so 1 <= nc <= ncomp is one comparison.
 template <class Routine, class... Args>
 inline void call(Args... args) noexcept {
   const Call c = Routine::bind(args...);
@@ -131,10 +133,12 @@ inline void call(Args... args) noexcept {
   Routine::run(c);
 #else
   const std::int64_t nc = *c.counts;
-  if (nc >= 1 && fits_tables(nc) && Routine::in_window(c, nc) && fp::rounds_to_nearest()) [[likely]] {
+  static_assert(fits_tables(ncomp) && !fits_tables(ncomp + 1));
+  if (static_cast<std::uint64_t>(nc) - 1u < std::uint64_t{ncomp} && Routine::in_window(c, nc) &&
+      fp::rounds_to_nearest()) [[likely]] {
     Routine::run(c);
   } else {
-    guarded<Routine>(c.ts, c.unused2, c.x, c.counts, c.results, c.istat, c.unused5, c.unused8, c.unused10);
+    guarded<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
   }
 #endif
 }

@@ -68,14 +68,20 @@ inline void write(Register r, T& through) noexcept {
 // Whether the thread rounds to nearest: roundpd with immediate 0x0C rounds
 // in the current mode and raises nothing; (1.5, -1.5) becomes (2, -2) only
 // when rounding to nearest (upward gives -1, downward 1, toward zero both).
-// Asm, so that the compiler cannot fold it assuming the default mode. A
-// processor without SSE4.1 is taken never to: the guard serves it.
+// The result is compared as bits, by pxor and ptest, which raise nothing
+// either. Asm, so that the compiler cannot fold it assuming the default mode.
+// A processor without SSE4.1 is taken never to: the guard serves it; the
+// answer is the loader's, read from memory, a branch that always goes the
+// same way.
 inline bool rounds_to_nearest() noexcept {
   if (!__builtin_cpu_supports("sse4.1")) return false;
   __m128d v = _mm_set_pd(-1.5, 1.5);
-  __asm__ __volatile__("roundpd $0x0C, %0, %0" : "+x"(v));
-  const __m128i expected = _mm_set_epi64x(static_cast<long long>(0xC000000000000000u), 0x4000000000000000);
-  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(v), expected)) == 0xFFFF;
+  const __m128d expected = _mm_set_pd(-2.0, 2.0);
+  bool nearest;
+  __asm__ __volatile__("roundpd $0x0C, %1, %1\n\tpxor %2, %1\n\tptest %1, %1"
+                       : "=@ccz"(nearest), "+x"(v)
+                       : "xm"(expected));
+  return nearest;
 }
 
 #elif defined(RAVODUDE_FP_AARCH64)

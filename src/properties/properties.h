@@ -23,7 +23,7 @@ void PUAVMOLW(const double* x, const std::int64_t* counts, double* result,
 // most 2.6e202.
 inline bool PUAVMOLW_in_window(const double* x, std::int64_t nc) noexcept {
   constexpr double x_low = 1e-200, x_high = 1e200;
-  return window::each_component(x, nc, [](std::uint64_t v) { return window::zero_or_magnitude_inside(v, x_low, x_high); });
+  return window::each_component(x, nc, window::ZeroOrMagnitudeInside(x_low, x_high));
 }
 
 // Molar heat capacity: 0.001 sum of x(i) cp(i, ts).
@@ -51,9 +51,8 @@ void PUGENTHM(const double* ts, const double* unused, const double* x,
 //   at most 2.2e222.
 inline bool PUGHCAPMCV_in_window(const double* ts, const double* x, std::int64_t nc) noexcept {
   constexpr double t_low = 10.0, t_high = 1e8, x_low = 1e-200, x_high = 1e200;
-  bool in = window::inside(window::bits(ts), t_low, t_high);
-  in &= window::each_component(x, nc, [](std::uint64_t v) { return window::zero_or_magnitude_inside(v, x_low, x_high); });
-  return in;
+  return window::inside(window::bits(ts), t_low, t_high) &&
+         window::each_component(x, nc, window::ZeroOrMagnitudeInside(x_low, x_high));
 }
 inline bool PUGENTHM_in_window(const double* ts, const double* x, std::int64_t nc) noexcept {
   return PUGHCAPMCV_in_window(ts, x, nc);
@@ -76,9 +75,8 @@ void PUGVISC(const double* ts, const double* unused, const double* x,
 //   sum is zero or above 2^-728 and at most 4e263; times 0.001 above 2^-738.
 inline bool PUGVISC_in_window(const double* ts, const double* x, std::int64_t nc) noexcept {
   constexpr double t_low = 10.0, t_high = 1e8, x_low = 1e-200, x_high = 1e200;
-  bool in = window::inside(window::bits(ts), t_low, t_high);
-  in &= window::each_component(x, nc, [](std::uint64_t v) { return window::zero_or_magnitude_inside(v, x_low, x_high); });
-  return in;
+  return window::inside(window::bits(ts), t_low, t_high) &&
+         window::each_component(x, nc, window::ZeroOrMagnitudeInside(x_low, x_high));
 }
 
 // Competitive Langmuir loading of every component, written to results[0 .. nc-1].
@@ -114,9 +112,8 @@ inline bool PUGISOC_in_window(const double* ts, const double* x, std::int64_t nc
   constexpr double x_low = 1e-100, x_high = 1e100, x_high_below_middle = 1e80;
   const std::uint64_t t = window::bits(ts);
   const double high = t >= window::bits(t_middle) ? x_high : x_high_below_middle;
-  bool in = window::inside(t, t_low, t_high);
-  in &= window::each_component(x, nc, [high](std::uint64_t v) { return window::zero_or_inside(v, x_low, high); });
-  return in;
+  return window::inside(t, t_low, t_high) &&
+         window::each_component(x, nc, window::ZeroOrInside(x_low, high));
 }
 
 }  // namespace ravodude

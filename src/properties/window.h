@@ -20,8 +20,6 @@
 
 namespace ravodude::window {
 
-inline constexpr std::uint64_t sign = std::uint64_t{1} << 63;
-
 inline std::uint64_t bits(const double* p) noexcept {
   std::uint64_t b;
   std::memcpy(&b, p, sizeof b);
@@ -36,25 +34,48 @@ constexpr bool inside(std::uint64_t v, double low, double high) noexcept {
   return v - bits(low) <= bits(high) - bits(low);
 }
 
-// v is a zero of either sign, or low <= |v| <= high.
-constexpr bool zero_or_magnitude_inside(std::uint64_t v, double low, double high) noexcept {
-  const std::uint64_t magnitude = v & ~sign;
-  return magnitude == 0 || inside(magnitude, low, high);
+// c, which the compiler must then keep in a register: it cannot see
+// through the empty asm, so it loads a 64-bit constant once for all the
+// values tested rather than once for each.
+inline std::uint64_t in_register(std::uint64_t c) noexcept {
+  __asm__("" : "+r"(c));
+  return c;
 }
 
-// v is a zero of either sign, or low <= v <= high.
-constexpr bool zero_or_inside(std::uint64_t v, double low, double high) noexcept {
-  return (v << 1) == 0 || inside(v, low, high);
-}
+// The test of a component value: a zero of either sign, or low <= |v| <=
+// high. |v| is taken doubled, the sign shifted out (v + v, no mask to load),
+// which also tells a zero.
+class ZeroOrMagnitudeInside {
+ public:
+  ZeroOrMagnitudeInside(double low, double high) noexcept
+      : from_(in_register(bits(low) << 1)), span_(in_register((bits(high) << 1) - (bits(low) << 1))) {}
+  bool operator()(std::uint64_t v) const noexcept {
+    const std::uint64_t twice = v << 1;
+    return twice == 0 || twice - from_ <= span_;
+  }
+
+ private:
+  std::uint64_t from_, span_;
+};
+
+// The test of a component value: a zero of either sign, or low <= v <= high.
+// The range comes first: a value inside it needs no other test.
+class ZeroOrInside {
+ public:
+  ZeroOrInside(double low, double high) noexcept
+      : from_(in_register(bits(low))), span_(in_register(bits(high) - bits(low))) {}
+  bool operator()(std::uint64_t v) const noexcept { return v - from_ <= span_ || (v << 1) == 0; }
+
+ private:
+  std::uint64_t from_, span_;
+};
 
 // Whether test(bits) holds for each of the component values x(1) to x(nc),
-// 1 <= nc <= 3, in straight-line code: the check must cost next to nothing.
+// 1 <= nc <= 3. The first value outside ends the check, and no value stays
+// in a register once tested: the check must cost next to nothing.
 template <class Test>
 [[gnu::always_inline]] inline bool each_component(const double* x, std::int64_t nc, Test test) noexcept {
-  bool in = test(bits(x));
-  if (nc >= 2) in &= test(bits(x + 1));
-  if (nc >= 3) in &= test(bits(x + 2));
-  return in;
+  return test(bits(x)) && (nc < 2 || test(bits(x + 1))) && (nc < 3 || test(bits(x + 2)));
 }
 
 }  // namespace ravodude::window
