@@ -6,7 +6,7 @@
 # finds nothing to warn of in the Debian package, and the tarball and the Debian package
 # serve a consumer through find_package and pkg-config while the build tree is
 # moved away, and the package's metadata names the runtimes dpkg-shlibdeps
-# finds. Windows, under Wine: the MSVC import library names exactly the five
+# finds; the manual page's examples run as shown. Windows, under Wine: the MSVC import library names exactly the five
 # routines and links a consumer with lld-link and no C runtime, the MinGW
 # import library links another, ravodude-eval.exe prints what the Linux tool
 # prints, and the DLL's version resource carries the project's version.
@@ -121,6 +121,19 @@ step "the Linux binaries need nothing newer than glibc 2.17"
 bash "$here/check_elf_deps.sh" "$tar_prefix/bin/ravodude-eval" "$tar_prefix/lib/ravodude.so" \
   "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so"
 highest=$(bash "$here/check_elf_deps.sh" --highest "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so")
+
+step "the manual page has examples, and each runs as shown"
+gzip -dc "$scratch/deb/usr/share/man/man1/ravodude-eval.1.gz" >"$scratch/ravodude-eval.1"
+sed -n '/^\.SH EXAMPLES/,/^\.SH [^E]/s/^\.B ravodude\\-eval//p' "$scratch/ravodude-eval.1" | sed 's/\\-/-/g' \
+  >"$scratch/examples"
+[ -s "$scratch/examples" ] || die "the manual page has no EXAMPLES section: $(grep '^\.SH' "$scratch/ravodude-eval.1")"
+while IFS= read -r example_args; do
+  sh -c "\"\$0\" $example_args" "$tar_prefix/bin/ravodude-eval" >"$scratch/example-output" 2>&1 ||
+    die "ravodude-eval$example_args: status $?: $(cat "$scratch/example-output")"
+  grep -q '^ *temperature_K' "$scratch/example-output" ||
+    die "ravodude-eval$example_args printed no table: $(head -n 3 "$scratch/example-output")"
+  ! grep '^ravodude-eval:' "$scratch/example-output" || die "ravodude-eval$example_args complained"
+done <"$scratch/examples"
 
 step "lintian finds no error and no warning in the Debian package"
 lintian --fail-on error,warning "$packages/$deb" || die "lintian"
