@@ -58,9 +58,9 @@ if(NOT CMAKE_CROSSCOMPILING)
   add_custom_command(OUTPUT ${package_dir}/ravodude-eval.1
     COMMAND ${RAVODUDE_HELP2MAN} --no-info
             "--name=print the properties of a mixture through the ravodude module"
-            --include=${PROJECT_SOURCE_DIR}/tools/ravodude-eval.h2m
+            --include=${PROJECT_SOURCE_DIR}/cli/ravodude-eval.h2m
             --output=${package_dir}/ravodude-eval.1 $<TARGET_FILE:ravodude-eval>
-    DEPENDS ravodude-eval ravodude ${PROJECT_SOURCE_DIR}/tools/ravodude-eval.h2m
+    DEPENDS ravodude-eval ravodude ${PROJECT_SOURCE_DIR}/cli/ravodude-eval.h2m
     VERBATIM)
   ravodude_gzip(${package_dir}/ravodude-eval.1 ${package_dir}/ravodude-eval.1.gz)
   add_custom_target(ravodude_manual_page ALL DEPENDS ${package_dir}/ravodude-eval.1.gz)

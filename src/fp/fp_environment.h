@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "fp_rules.h"
+#include "fp/fp_rules.h"
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #define RAVODUDE_FP_X86 1

@@ -4,7 +4,7 @@
 #include "ravodude.h"
 
 #include "interface/binding.h"
-#include "interface/fp_environment.h"
+#include "fp/fp_environment.h"
 #include "properties/properties.h"
 
 using namespace ravodude;

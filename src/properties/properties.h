@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fp_rules.h"
+#include "fp/fp_rules.h"
 
 namespace ravodude {
 

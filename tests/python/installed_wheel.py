@@ -1,5 +1,5 @@
 """Checks of the package as a wheel installs it, run in the virtual environment it
-was installed into (tests/release/check_wheels.sh), beside test_published_values.py
+was installed into (tools/release-checks/check_wheels.sh), beside test_published_values.py
 and test_arrays.py. Not collected with the build tree's tests: its name does not
 start with test_.
 """

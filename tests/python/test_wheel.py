@@ -1,5 +1,5 @@
 """tools/build_wheel.py: the platform tag it reads from a module, and the wheel it
-writes from the build tree, checked by tests/release/check_wheel.py."""
+writes from the build tree, checked by tools/release-checks/check_wheel.py."""
 
 import ast
 import re
@@ -21,7 +21,7 @@ def load_script(path: Path) -> SimpleNamespace:
 
 
 build_wheel = load_script(SOURCE_DIR / "tools" / "build_wheel.py")
-check_wheel = load_script(SOURCE_DIR / "tests" / "release" / "check_wheel.py")
+check_wheel = load_script(SOURCE_DIR / "tools" / "release-checks" / "check_wheel.py")
 
 
 @pytest.mark.parametrize("glibc, arch, tag", [
