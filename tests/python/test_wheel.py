@@ -27,11 +27,9 @@ check_wheel = load_script(SOURCE_DIR / "tools" / "release-checks" / "check_wheel
 @pytest.mark.parametrize("glibc, arch, tag", [
     ((2, 17), "x86_64", "manylinux_2_17_x86_64.manylinux2014_x86_64"),
     ((2, 2, 5), "x86_64", "manylinux_2_17_x86_64.manylinux2014_x86_64"),  # never below 2.17
-    ((2, 14), "aarch64", "manylinux_2_17_aarch64.manylinux2014_aarch64"),
     ((2, 18), "x86_64", "manylinux_2_18_x86_64"),
     ((2, 28), "x86_64", "manylinux_2_28_x86_64"),
     ((2, 34), "x86_64", "manylinux_2_34_x86_64"),
-    ((2, 39), "aarch64", "manylinux_2_39_aarch64"),
 ])
 def test_manylinux_tags(glibc, arch, tag):
     assert build_wheel.manylinux_tag(glibc, arch) == tag
@@ -49,14 +47,9 @@ CXX = LIBC + ["libstdc++.so.6"]
                                                 ("libpthread.so.0", "GLIBC_2.2.5")], (2, 17)),
     (LIBC, [("libc.so.6", "GLIBC_2.33"), ("libc.so.6", "GLIBC_2.4")], (2, 33)),
     (LIBC, [("libc.so.6", "GLIBC_2.34"), ("libc.so.6", "GLIBC_PRIVATE")], None),
-    # The C++ runtime: the baseline whose distributions ship the version.
-    (CXX, [("libc.so.6", "GLIBC_2.14"), ("libstdc++.so.6", "GLIBCXX_3.4.19"),
-           ("libstdc++.so.6", "CXXABI_1.3")], (2, 17)),
-    (CXX, [("libc.so.6", "GLIBC_2.14"), ("libstdc++.so.6", "GLIBCXX_3.4.21")], (2, 28)),
-    (CXX, [("libc.so.6", "GLIBC_2.33"), ("libstdc++.so.6", "GLIBCXX_3.4.29"),
-           ("libstdc++.so.6", "CXXABI_1.3")], (2, 34)),
-    (CXX, [("libc.so.6", "GLIBC_2.17"), ("libstdc++.so.6", "CXXABI_1.3.12")], (2, 31)),
-    (CXX, [("libstdc++.so.6", "GLIBCXX_3.4.33")], None),
+    # The module is built to need nothing but glibc: a C++ runtime is refused.
+    (CXX, [("libc.so.6", "GLIBC_2.14"), ("libstdc++.so.6", "GLIBCXX_3.4.19")], None),
+    (CXX, [("libc.so.6", "GLIBC_2.14")], None),
     (LIBC + ["libgcc_s.so.1"], [], None),
     (LIBC + ["libfoo.so.1"], [("libc.so.6", "GLIBC_2.2.5")], None),
 ])

@@ -17,8 +17,8 @@ root=$(cd "$here/../.." && pwd)
 packages=$(cd "$1" && pwd)
 linux_build=$(cd "$2" && pwd)
 
-version=$(sed -n 's/^project(ravodude VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-description=$(sed -n 's/.*DESCRIPTION "\([^"]*\)".*/\1/p' "$root/CMakeLists.txt")
+version=$(sed -n 's/^version=//p' "$linux_build/project.txt")
+description=$(sed -n 's/^description=//p' "$linux_build/project.txt")
 arch=$(dpkg --print-architecture)
 routines=(SU55IF_PUAVMOLW SU55IF_PUGENTHM SU55IF_PUGHCAPMCV SU55IF_PUGISOC SU55IF_PUGVISC)
 
@@ -96,8 +96,10 @@ expect_files "$scratch/tarball" "${tarball_files[@]/#/ravodude-$version-linux-x8
 expect_files "$scratch/deb" "${deb_files[@]/#/usr/}"
 expect_files "$scratch/zip" "${windows_files[@]/#/ravodude-$version-windows-x86_64/}"
 
-step "no package names this source or build tree"
-for tree in "$root" "$linux_build"; do
+step "no package names this source tree, nor the build tree or its sources"
+build_source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$linux_build/CMakeCache.txt")
+[ -n "$build_source" ] || die "$linux_build/CMakeCache.txt names no source tree"
+for tree in "$root" "$build_source" "$linux_build"; do
   if grep -rlF "$tree/" "$scratch"; then die "the files above name $tree"; fi
 done
 
@@ -214,6 +216,6 @@ WANT
 cmp -s "$scratch/version" "$scratch/version.want" ||
   die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
 
-"$here/check_wheels.sh" "$packages"
+"$here/check_wheels.sh" "$packages" "$linux_build"
 
 echo "release packages: all checks passed"

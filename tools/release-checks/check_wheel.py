@@ -17,6 +17,7 @@ import base64
 import csv
 import hashlib
 import io
+import os
 import re
 import sys
 import zipfile
@@ -36,8 +37,10 @@ def require(condition, message):
         raise WheelCheckError(message)
 
 
-def project(pattern):
-    return re.search(pattern, (ROOT / "CMakeLists.txt").read_text()).group(1)
+def project(name):
+    """A fact of the project, from the build tree that CMake wrote it into."""
+    facts = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "project.txt"
+    return dict(line.split("=", 1) for line in facts.read_text().splitlines())[name]
 
 
 def urlsafe_sha256(data):
@@ -64,7 +67,7 @@ def check_record(archive, info):
 def check_wheel(path):
     """Checks the wheel at `path`; returns (name, size, [(entry, size)])."""
     path = Path(path)
-    version = project(r"project\(ravodude VERSION ([0-9.]+)")
+    version = project("version")
     match = re.fullmatch(rf"ravodude-{re.escape(version)}-py3-none-([a-z0-9_.]+)\.whl", path.name)
     require(match, f"{path.name} is not ravodude-{version}-py3-none-<platform>.whl")
     tags = match.group(1).split(".")
@@ -91,7 +94,7 @@ def check_wheel(path):
 
         meta = Parser().parsestr(archive.read(f"{info}/METADATA").decode())
         for field, value in (("Name", "ravodude"), ("Version", version), ("License", "MIT"),
-                             ("Summary", project(r'DESCRIPTION "([^"]*)"')),
+                             ("Summary", project("description")),
                              ("Provides-Extra", "numpy")):
             require(meta[field] == value, f"METADATA {field}: {meta[field]!r}, not {value!r}")
         require(re.fullmatch(r">=3\.\d+", meta["Requires-Python"] or ""),
