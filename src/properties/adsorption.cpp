@@ -8,12 +8,6 @@
 namespace ravodude {
 namespace {
 
-constexpr double tfactor = 34.0;
-// Close to, but not, sqrt(2); the published affinities use exactly this.
-constexpr double k0_divisor = 1.4142229858657438;
-// The gas constant as it was stored, in single precision, negated.
-constexpr double neg_gas_constant = double(-8.3144f);
-
 // The loadings for 0 < nc <= ncomp, with the exp of Ops.
 template <class Ops>
 [[gnu::always_inline]] inline void loadings(double t, const double* x, std::int64_t nc, double* results) {

@@ -20,7 +20,7 @@ linux_build=$(cd "$2" && pwd)
 version=$(sed -n 's/^version=//p' "$linux_build/project.txt")
 description=$(sed -n 's/^description=//p' "$linux_build/project.txt")
 arch=$(dpkg --print-architecture)
-routines=(SU55IF_PUAVMOLW SU55IF_PUGENTHM SU55IF_PUGHCAPMCV SU55IF_PUGISOC SU55IF_PUGVISC)
+mapfile -t routines <"$root/tests/data/routines.txt"
 
 scratch=$(mktemp -d)
 moved_build=""
