@@ -15,7 +15,7 @@ endif()
 
 set(RAVODUDE_PACKAGE_MAINTAINER "ravodude maintainers <ravodude@example.org>" CACHE STRING
     "Maintainer of the Debian package and signer of its changelog: name <address>")
-set(user_readme ${PROJECT_SOURCE_DIR}/packaging/README.md)
+set(user_readme ${RAVODUDE_USER_README})
 set(debian_dir ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(package_dir ${PROJECT_BINARY_DIR}/packaging)
 

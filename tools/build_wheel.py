@@ -126,7 +126,7 @@ def project_facts(build_dir: Path) -> Dict[str, str]:
     return dict(line.split("=", 1) for line in text.splitlines())
 
 
-def metadata(version: str, summary: str) -> str:
+def metadata(version: str, summary: str, description: str) -> str:
     return f"""\
 Metadata-Version: 2.1
 Name: {NAME}
@@ -136,15 +136,9 @@ License: {LICENSE}
 Requires-Python: {REQUIRES_PYTHON}
 Provides-Extra: numpy
 Requires-Dist: {REQUIRES_NUMPY}; extra == "numpy"
-Description-Content-Type: text/plain
+Description-Content-Type: text/markdown
 
-The Python package of the ravodude module, which computes the mean molar
-mass, heat capacity, enthalpy, viscosity and competitive adsorption loading
-of a gas mixture of up to three fixed components. The module is inside the
-package; each function calls it through ctypes and returns exactly the double
-it wrote. With NumPy (the extra "numpy"), arguments may be arrays of states.
-help(ravodude) tells the rest.
-"""
+{description}"""
 
 
 def wheel_file(tags: Sequence[str]) -> str:
@@ -181,11 +175,11 @@ def build_wheel(build_dir: Path, out_dir: Path, source_date_epoch: Optional[str]
             raise WheelError(f"cmake --install {build_dir} installs no module where its "
                              f"package looks for it")
         return write_wheel(module.resolve(), packages[0], out_dir, source_date_epoch,
-                           project_facts(build_dir))
+                           project_facts(build_dir), (build_dir / "packaging" / "README.md").read_text())
 
 
 def write_wheel(module: Path, package_dir: Path, out_dir: Path,
-                source_date_epoch: Optional[str], facts: Dict[str, str]) -> Path:
+                source_date_epoch: Optional[str], facts: Dict[str, str], readme: str) -> Path:
     version = facts["version"]
     built = re.search(r'^VERSION = "([^"]*)"$', (package_dir / "_version.py").read_text(), re.M)
     if not built or built.group(1) != version:
@@ -199,7 +193,7 @@ def write_wheel(module: Path, package_dir: Path, out_dir: Path,
     info = f"{NAME}-{version}.dist-info"
     dist_info = {
         f"{info}/LICENSE": (SOURCE_DIR / "LICENSE").read_bytes(),
-        f"{info}/METADATA": metadata(version, facts["description"]).encode(),
+        f"{info}/METADATA": metadata(version, facts["description"], readme).encode(),
         f"{info}/WHEEL": wheel_file(platform.split(".")).encode(),
     }
     entries = sorted(files.items()) + list(dist_info.items())

@@ -105,9 +105,9 @@ done
 
 step "each package holds the user README, with no links, and the licence"
 for readme in "$tar_prefix/README.md" "$zip_dir/README.md" "$scratch/deb/usr/share/doc/ravodude/README.md"; do
-  cmp -s "$readme" "$root/packaging/README.md" || die "$readme is not the user README"
+  cmp -s "$readme" "$linux_build/packaging/README.md" || die "$readme is not the user README"
 done
-if grep -nE '\]\(' "$root/packaging/README.md"; then die "the user README links to files"; fi
+if grep -nE '\]\(|<!--' "$linux_build/packaging/README.md"; then die "the user README has links or comments"; fi
 for license in "$tar_prefix/LICENSE" "$zip_dir/LICENSE"; do
   cmp -s "$license" "$root/LICENSE" || die "$license is not LICENSE"
 done

@@ -97,6 +97,8 @@ def check_wheel(path):
                              ("Summary", project("description")),
                              ("Provides-Extra", "numpy")):
             require(meta[field] == value, f"METADATA {field}: {meta[field]!r}, not {value!r}")
+        user_readme = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "packaging" / "README.md"
+        require(meta.get_payload() == user_readme.read_text(), "the description is not the user README")
         require(re.fullmatch(r">=3\.\d+", meta["Requires-Python"] or ""),
                 f"Requires-Python: {meta['Requires-Python']!r}")
         require(re.fullmatch(r'numpy(>=[0-9.]+)?; extra == "numpy"', meta["Requires-Dist"] or ""),
