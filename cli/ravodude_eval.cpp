@@ -128,6 +128,18 @@ int split_outputs() {
   return table;
 }
 
+// Whether the write that just failed found the reader of its pipe gone. The
+// Windows C runtime reports a pipe being closed (ERROR_NO_DATA, or under Wine
+// ERROR_PIPE_NOT_CONNECTED) as EINVAL, so the system's own code is asked there.
+bool reader_gone() {
+#if defined(_WIN32)
+  const unsigned long code = _doserrno;
+  return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+#else
+  return errno == EPIPE;
+#endif
+}
+
 // Buffered writes to a descriptor; a failed write throws WriteFailure.
 class Output {
  public:
@@ -149,7 +161,7 @@ class Output {
 #endif
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EBADF) fail("there is no standard output");
-      if (n < 0 && errno == EPIPE) throw ReaderGone{};
+      if (n < 0 && reader_gone()) throw ReaderGone{};
       if (n <= 0) fail(n < 0 ? std::strerror(errno) : "nothing was written");
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
