@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "floors.h"
-#include "interface/fp_environment.h"
+#include "fp/fp_environment.h"
 #include "module_loader.h"
 
 namespace ravodude_bench {

@@ -1,6 +1,6 @@
 // The floor each export is measured against: the same work (reading the
-// positions, the same formulas and constants in the same order, storing the
-// results) written as one plain function, with the export's argument list so
+// positions, the same formulas and the library's own constants in the same
+// order, storing the results) written as one plain function, with the export's argument list so
 // that a call through a pointer costs what a host's call costs.
 //
 // The two floors that call exp or 10^y are templates over the maths they use:
@@ -61,7 +61,7 @@ inline void floor_PUGHCAPMCV(const double* state, const std::int64_t* counts, do
                              const void*, const std::int64_t* pos, const std::int64_t* respos,
                              std::int64_t* istat) noexcept {
   const double t = state[pos[0] - 1];
-  results[*respos - 1] = floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * 0.001;
+  results[*respos - 1] = floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * scale;
   *istat = 1;
 }
 
@@ -70,7 +70,7 @@ inline void floor_PUGENTHM(const double* state, const std::int64_t* counts, doub
                            std::int64_t* istat) noexcept {
   const double t = state[pos[0] - 1];
   results[*respos - 1] =
-      (floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * 0.001) * (t - double(273.15f));
+      (floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * scale) * (t - tref);
   *istat = 1;
 }
 
@@ -83,7 +83,7 @@ void floor_PUGVISC(const double* state, const std::int64_t* counts, double* resu
   double sum = 0.0;
   for (std::int64_t i = 0; i < counts[0]; ++i)
     sum += x[i] * Maths::pow10(vis_b[i] * (r - 1.0 / vis_t0[i]));
-  results[*respos - 1] = sum * 0.001;
+  results[*respos - 1] = sum * scale;
   *istat = 1;
 }
 
@@ -96,12 +96,12 @@ void floor_PUGISOC(const double* state, const std::int64_t* counts, double* resu
   const double t = state[pos[0] - 1];
   const double* x = state + (pos[2] - 1);
   const std::int64_t nc = counts[0];
-  const double f = 34.0 / std::sqrt(t);
-  const double g = double(-8.3144f) * t;
+  const double f = tfactor / std::sqrt(t);
+  const double g = neg_gas_constant * t;
   double k[3];
   double s = 0.0;
   for (std::int64_t i = 0; i < nc; ++i) {
-    k[i] = ((ads_k0[i] / 1.4142229858657438) * f) * Maths::exp(ads_e[i] / g);
+    k[i] = ((ads_k0[i] / k0_divisor) * f) * Maths::exp(ads_e[i] / g);
     s = s + k[i] * x[i];
   }
   double* out = results + (*respos - 1);

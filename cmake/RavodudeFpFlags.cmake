@@ -1,6 +1,6 @@
 # The toolchains the library builds with: GCC or Clang, with MinGW-w64 for
 # Windows, for x86-64 or aarch64. The library uses GCC/Clang builtins and
-# inline assembly of those two processors (src/interface/fp_environment.h);
+# inline assembly of those two processors (src/fp/fp_environment.h);
 # MSVC, clang-cl and 32-bit targets stop the configuration with a message that
 # names the supported toolchains. Hosts built with MSVC link the Windows DLL
 # through its import library all the same.

@@ -15,7 +15,7 @@ endif()
 
 set(RAVODUDE_PACKAGE_MAINTAINER "ravodude maintainers <ravodude@example.org>" CACHE STRING
     "Maintainer of the Debian package and signer of its changelog: name <address>")
-set(user_readme ${PROJECT_SOURCE_DIR}/packaging/README.md)
+set(user_readme ${RAVODUDE_USER_README})
 set(debian_dir ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(package_dir ${PROJECT_BINARY_DIR}/packaging)
 
@@ -50,15 +50,17 @@ function(ravodude_gzip source target)
     VERBATIM)
 endfunction()
 
-# The manual page of ravodude-eval, made from its --help; dated by
-# SOURCE_DATE_EPOCH when that is set, as tools/release sets it.
+# The manual page of ravodude-eval, made from its --help and the examples
+# beside its source; dated by SOURCE_DATE_EPOCH when that is set, as
+# tools/release sets it.
 if(NOT CMAKE_CROSSCOMPILING)
   find_program(RAVODUDE_HELP2MAN help2man REQUIRED)
   add_custom_command(OUTPUT ${package_dir}/ravodude-eval.1
     COMMAND ${RAVODUDE_HELP2MAN} --no-info
             "--name=print the properties of a mixture through the ravodude module"
+            --include=${PROJECT_SOURCE_DIR}/cli/ravodude-eval.h2m
             --output=${package_dir}/ravodude-eval.1 $<TARGET_FILE:ravodude-eval>
-    DEPENDS ravodude-eval ravodude
+    DEPENDS ravodude-eval ravodude ${PROJECT_SOURCE_DIR}/cli/ravodude-eval.h2m
     VERBATIM)
   ravodude_gzip(${package_dir}/ravodude-eval.1 ${package_dir}/ravodude-eval.1.gz)
   add_custom_target(ravodude_manual_page ALL DEPENDS ${package_dir}/ravodude-eval.1.gz)

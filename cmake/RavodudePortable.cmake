@@ -12,7 +12,7 @@ else()
   set(RAVODUDE_PORTABLE_LINUX OFF)
 endif()
 
-# The oldest glibc the portable binaries load on; tests/release/check_elf_deps.sh
+# The oldest glibc the portable binaries load on; tools/release-checks/check_elf_deps.sh
 # holds them to it.
 set(RAVODUDE_MIN_GLIBC 2.17)
 

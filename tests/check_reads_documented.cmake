@@ -1,5 +1,5 @@
-# The header, the Fortran interface and both READMEs say the same, word for
-# word, about which entries of pos and counts each routine reads: the
+# The header, the Fortran interface, the README and the packages' README
+# made from it say the same, word for word, about which entries of pos and counts each routine reads: the
 # paragraph from "Which entries of" to "> 3." must be one text in all of
 # them once comment leaders, list bullets, backquotes and line breaks are
 # taken out.

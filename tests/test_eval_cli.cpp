@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -122,6 +123,10 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
       {{"--module", "no-such-module.so"}, nullptr},
       {{"--module", PARTIAL_MODULE_PATH}, nullptr},
       {{"--module"}, "--module needs a value"},
+      {{"-t", "300", "-t", "400"}, "--temperature was given twice; give it once"},
+      {{"-t", "1", "--temperature", "2", "-t", "3"}, "--temperature was given 3 times; give it once"},
+      {{"--from", "1", "--from", "2", "--to", "3", "--points", "2"}, "--from was given twice; give it once"},
+      {{"--module", "a.so", "--module", "b.so"}, "--module was given twice; give it once"},
       {{"--csv=abc"}, "--csv takes no value"},
       {{"--bogus"}, "there is no option --bogus (see --help)"},
       {{"300"}, "'300' is not an option; values follow their option, as in -t 300 (see --help)"},
@@ -170,6 +175,16 @@ TEST(EvalTool, RecordsGoToStandardError) {
   EXPECT_EQ(sweep.err, record(1, minus_one) + record(2, minus_one) + record(1, zero) + record(2, zero));
 }
 
+struct OutputRun {
+  std::vector<std::string> args;
+  const char* what;
+};
+const OutputRun output_runs[] = {
+    {{tool}, "the table"},
+    {{tool, "--from", "1", "--to", "100000", "--points", "100000", "--csv"}, "the table"},
+    {{tool, "--version"}, "the version"},
+};
+
 // Output that cannot be written: one line and status 1, not a signal.
 TEST(EvalTool, FailedWriteSaysWhy) {
   const struct {
@@ -177,24 +192,26 @@ TEST(EvalTool, FailedWriteSaysWhy) {
     const char* reason;
   } outputs[] = {
       {Stdout::full_device, "No space left on device"},
-      {Stdout::pipe_without_reader, "Broken pipe"},
       {Stdout::closed, "there is no standard output"},
   };
-  const struct {
-    std::vector<std::string> args;
-    const char* what;
-  } runs[] = {
-      {{tool}, "the table"},
-      {{tool, "--from", "1", "--to", "100000", "--points", "100000", "--csv"}, "the table"},
-      {{tool, "--version"}, "the version"},
-  };
   for (const auto& o : outputs) {
-    for (const auto& r : runs) {
+    for (const auto& r : output_runs) {
       const ChildResult c = run_child(r.args, o.kind);
       EXPECT_TRUE(c.exited) << o.reason << ": signal " << c.status;
       EXPECT_EQ(c.status, 1) << o.reason;
       EXPECT_EQ(c.err, std::string("ravodude-eval: cannot write ") + r.what + ": " + o.reason + "\n");
     }
+  }
+}
+
+// A reader that has gone, as head does when it has read enough: the program
+// ends by SIGPIPE without a word, as cat does.
+TEST(EvalTool, ClosedPipeEndsQuietly) {
+  for (const auto& r : output_runs) {
+    const ChildResult c = run_child(r.args, Stdout::pipe_without_reader);
+    EXPECT_FALSE(c.exited) << r.args.size() << " arguments: status " << c.status;
+    EXPECT_EQ(c.status, SIGPIPE) << r.args.size() << " arguments";
+    EXPECT_EQ(c.err, "") << r.args.size() << " arguments";
   }
 }
 

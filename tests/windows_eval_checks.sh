@@ -1,7 +1,8 @@
 #!/bin/sh
 # ravodude-eval.exe run under an emulator: the module's records go to
-# standard error while standard output holds only the table, and a table that
-# cannot be written gets one line and status 1. Stops at the first failure.
+# standard error while standard output holds only the table, a table that
+# cannot be written gets one line and status 1, and a closed pipe ends it
+# quietly with status 1. Stops at the first failure.
 # Usage: windows_eval_checks.sh EMULATOR RAVODUDE_EVAL_EXE
 set -u
 out=$(mktemp -d)
@@ -23,4 +24,11 @@ status=$?
 [ "$status" -eq 1 ] || fail "full device: status $status, want 1"
 [ "$(tr -d '\r' <"$out/error")" = "ravodude-eval: cannot write the table: No space left on device" ] ||
   fail "full device: $(cat "$out/error")"
+# A reader that goes away ends the program quietly, with status 1.
+{
+  WINEDEBUG=-all $1 "$2" --from 1 --to 100000 --points 100000 --csv 2>"$out/error"
+  echo $? >"$out/status"
+} | head -n 1 >/dev/null
+[ "$(cat "$out/status")" -eq 1 ] || fail "closed pipe: status $(cat "$out/status"), want 1"
+[ ! -s "$out/error" ] || fail "closed pipe: $(cat "$out/error")"
 echo "windows ravodude-eval checks passed"

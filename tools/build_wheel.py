@@ -8,7 +8,8 @@ the same files as in the other packages; the module, ravodude.so or
 ravodude.dll, goes with the package's array loop (ravodude_arrays.so,
 ravodude_arrays.dll) into the package's folder native-libs, which has no
 __init__.py, and the wheel's _module_path.py points there.
-The description is the packages' README (packaging/README.md), as Markdown.
+The description is the packages' README, as Markdown, which CMake writes into
+the build tree from the project README.
 The platform tag is read from the binaries: an x86-64 DLL is win_amd64, a Linux
 module manylinux_X_Y for the newest glibc they need (never below 2.17). The
 zip's timestamps are SOURCE_DATE_EPOCH (or 1980-01-01), its entries in a
@@ -29,14 +30,13 @@ import tempfile
 import time
 import zipfile
 from pathlib import Path
-from typing import Iterable, List, Optional, Sequence, Tuple
+from typing import Dict, Iterable, List, Optional, Sequence, Tuple
 
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 NAME = "ravodude"
 # The binaries' folder inside the package: without __init__.py, so that no
 # import, help() or pkgutil takes a binary for a Python module.
 BINARIES = "native-libs"
-README = SOURCE_DIR / "packaging" / "README.md"
 # math.prod, used by the package, came with 3.8; numpy.broadcast_shapes with NumPy 1.20.
 REQUIRES_PYTHON = ">=3.8"
 REQUIRES_NUMPY = "numpy>=1.20"
@@ -47,22 +47,12 @@ Version = Tuple[int, ...]
 # The oldest glibc that manylinux tags this module as needing: the manylinux2014
 # baseline, below which the legacy tags are retired.
 GLIBC_FLOOR = (2, 17)
-# Legacy aliases of manylinux_2_17, for installers that predate the glibc-numbered tags.
-MANYLINUX2014_ARCHES = ("x86_64", "i686", "aarch64", "armv7l", "ppc64", "ppc64le", "s390x")
-# Libraries that glibc itself provides.
+# Libraries that glibc itself provides: all that the module may need.
 GLIBC_LIBRARIES = ("libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0", "librt.so.1",
-                   "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1")
-# For a module that needs the system's C++ runtime: the newest GLIBCXX and
-# CXXABI versions that the distributions of each manylinux glibc baseline ship.
-CXX_RUNTIME_BY_GLIBC = [
-    ((2, 17), {"GLIBCXX": (3, 4, 19), "CXXABI": (1, 3, 7)}),
-    ((2, 28), {"GLIBCXX": (3, 4, 25), "CXXABI": (1, 3, 11)}),
-    ((2, 31), {"GLIBCXX": (3, 4, 28), "CXXABI": (1, 3, 12)}),
-    ((2, 34), {"GLIBCXX": (3, 4, 29), "CXXABI": (1, 3, 13)}),
-    ((2, 35), {"GLIBCXX": (3, 4, 30), "CXXABI": (1, 3, 13)}),
-]
-ELF_MACHINES = {62: "x86_64", 183: "aarch64"}
-PE_MACHINES = {0x8664: "win_amd64", 0xAA64: "win_arm64"}
+                   "ld-linux-x86-64.so.2")
+# The platforms that wheels are built for.
+ELF_MACHINES = {62: "x86_64"}
+PE_MACHINES = {0x8664: "win_amd64"}
 
 
 class WheelError(Exception):
@@ -77,7 +67,7 @@ def manylinux_tag(glibc: Version, arch: str) -> str:
     """The platform tag of a module that needs `glibc` on `arch`, with its legacy alias."""
     major, minor = max(glibc[:2], GLIBC_FLOOR)
     tag = f"manylinux_{major}_{minor}_{arch}"
-    if (major, minor) == GLIBC_FLOOR and arch in MANYLINUX2014_ARCHES:
+    if (major, minor) == GLIBC_FLOOR:  # the legacy alias, for installers older than these tags
         tag += f".manylinux2014_{arch}"
     return tag
 
@@ -89,7 +79,7 @@ def glibc_needed(needed: Iterable[str], version_needs: Iterable[Tuple[str, str]]
     pairs of the versions it imports.
     """
     for library in needed:
-        if library not in GLIBC_LIBRARIES + ("libstdc++.so.6",):
+        if library not in GLIBC_LIBRARIES:
             raise WheelError(f"the module needs {library}, which manylinux systems need not have")
     newest: Version = (0, 0)
     for library, name in version_needs:
@@ -97,12 +87,6 @@ def glibc_needed(needed: Iterable[str], version_needs: Iterable[Tuple[str, str]]
         kind, number = numbered.groups() if numbered else (name, "")
         if kind == "GLIBC" and library in GLIBC_LIBRARIES:
             newest = max(newest, _version(number))
-        elif kind in ("GLIBCXX", "CXXABI") and library == "libstdc++.so.6":
-            baselines = [glibc for glibc, newest_cxx in CXX_RUNTIME_BY_GLIBC
-                         if _version(number) <= newest_cxx[kind]]
-            if not baselines:
-                raise WheelError(f"no manylinux baseline is known to ship {name}")
-            newest = max(newest, baselines[0])
         else:
             raise WheelError(f"cannot tell which glibc baseline provides {name} of {library}")
     return newest
@@ -155,11 +139,10 @@ def platform_tag(*binaries: Path) -> str:
     return manylinux_tag(max(glibc for _, glibc in platforms), platform)
 
 
-def project_field(pattern: str) -> str:
-    found = re.search(pattern, (SOURCE_DIR / "CMakeLists.txt").read_text())
-    if not found:
-        raise WheelError(f"CMakeLists.txt has no match for {pattern}")
-    return found.group(1)
+def project_facts(build_dir: Path) -> Dict[str, str]:
+    """The project's facts, as CMake wrote them into the build tree."""
+    text = (build_dir / "project.txt").read_text()
+    return dict(line.split("=", 1) for line in text.splitlines())
 
 
 def metadata(version: str, summary: str, description: str) -> str:
@@ -213,12 +196,13 @@ def build_wheel(build_dir: Path, out_dir: Path, source_date_epoch: Optional[str]
                 raise WheelError(f"cmake --install {build_dir} installs no {what} where its "
                                  f"package looks for it")
             binaries.append(binary.resolve())
-        return write_wheel(*binaries, packages[0], out_dir, source_date_epoch)
+        return write_wheel(*binaries, packages[0], out_dir, source_date_epoch,
+                           project_facts(build_dir), (build_dir / "packaging" / "README.md").read_text())
 
 
 def write_wheel(module: Path, array_loop: Path, package_dir: Path, out_dir: Path,
-                source_date_epoch: Optional[str]) -> Path:
-    version = project_field(r"project\(ravodude VERSION ([0-9.]+)")
+                source_date_epoch: Optional[str], facts: Dict[str, str], readme: str) -> Path:
+    version = facts["version"]
     built = re.search(r'^VERSION = "([^"]*)"$', (package_dir / "_version.py").read_text(), re.M)
     if not built or built.group(1) != version:
         raise WheelError(f"the build was configured for another version than {version}")
@@ -232,10 +216,9 @@ def write_wheel(module: Path, array_loop: Path, package_dir: Path, out_dir: Path
                 for binary in (module, array_loop)}
     files.update(binaries)
     info = f"{NAME}-{version}.dist-info"
-    summary = project_field(r'DESCRIPTION "([^"]*)"')
     dist_info = {
         f"{info}/LICENSE": (SOURCE_DIR / "LICENSE").read_bytes(),
-        f"{info}/METADATA": metadata(version, summary, README.read_text()).encode(),
+        f"{info}/METADATA": metadata(version, facts["description"], readme).encode(),
         f"{info}/WHEEL": wheel_file(platform.split(".")).encode(),
     }
     entries = sorted(files.items()) + list(dist_info.items())

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fp_rules.h"
+#include "fp/fp_rules.h"
 
 namespace ravodude::channel {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fp_rules.h"
+#include "fp/fp_rules.h"
 
 namespace ravodude {
 

@@ -6,7 +6,7 @@
 #include "ravodude.h"
 
 #include "interface/binding.h"
-#include "interface/fp_environment.h"
+#include "fp/fp_environment.h"
 #include "interface/nan_rule.h"
 #include "properties/components.h"
 #include "properties/properties.h"

@@ -8,7 +8,7 @@
 #include "exp_fast.h"
 #include "exp_internal.h"
 #include "exp_tables.h"
-#include "interface/fp_environment.h"
+#include "fp/fp_environment.h"
 
 namespace ravodude::math::detail {
 namespace {

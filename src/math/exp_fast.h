@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "exp_tables.h"
-#include "fp_rules.h"
+#include "fp/fp_rules.h"
 
 namespace ravodude::math::detail {
 

@@ -9,12 +9,6 @@
 namespace ravodude {
 namespace {
 
-constexpr double tfactor = 34.0;
-// Close to, but not, sqrt(2); the published affinities use exactly this.
-constexpr double k0_divisor = 1.4142229858657438;
-// The gas constant as it was stored, in single precision, negated.
-constexpr double neg_gas_constant = double(-8.3144f);
-
 // The square root, which for a negative t must not set the host's errno.
 // Built with -fno-math-errno, an optimised build makes it one instruction;
 // an unoptimised one still calls the C library's sqrt, which sets EDOM.

@@ -21,10 +21,19 @@ inline constexpr double cpb[ncomp] = {0.6112, 0.07343, 0.4743};
 inline constexpr double cpc[ncomp] = {-2.523e-4, -5.601e-5, -3.017e-4};
 inline constexpr double cpd[ncomp] = {1.321e-8, 1.715e-8, 7.13e-8};
 
+// Enthalpy is zero at tref: 273.15 as it was stored, in single precision.
+inline constexpr double tref = double(273.15f);
+
 // Langmuir adsorption: energy, pre-factor and capacity. Component 2 never adsorbs.
 inline constexpr double ads_e[ncomp] = {-32700.0, 0.0, -43500.0};
 inline constexpr double ads_k0[ncomp] = {0.0126, 0.0, 0.000473};
 inline constexpr double ads_qmax[ncomp] = {0.0029, 0.0, 0.00367};
+// The affinity's temperature factor tfactor / sqrt(T).
+inline constexpr double tfactor = 34.0;
+// Close to, but not, sqrt(2); the published affinities use exactly this.
+inline constexpr double k0_divisor = 1.4142229858657438;
+// The gas constant as it was stored, in single precision, negated.
+inline constexpr double neg_gas_constant = double(-8.3144f);
 
 // Viscosity mu(T) = 10^(vis_b (1/T - 1/vis_t0)).
 inline constexpr double vis_t0[ncomp] = {265.34, 185.24, 290.84};

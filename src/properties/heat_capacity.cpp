@@ -4,9 +4,6 @@
 namespace ravodude {
 namespace {
 
-// Enthalpy is zero here: 273.15 as it was stored, in single precision.
-constexpr double tref = double(273.15f);
-
 // Components are evaluated in pairs in the power form; an odd last one in the
 // nested form. The two forms can differ in the last bit, and the published
 // results depend on which is used where.

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "fp_rules.h"
+#include "fp/fp_rules.h"
 #include "window.h"
 
 namespace ravodude {

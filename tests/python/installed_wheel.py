@@ -1,10 +1,11 @@
 """Checks of the package as a wheel installs it, run in the virtual environment it
-was installed into (tests/release/check_wheels.sh), beside test_published_values.py
+was installed into (tools/release-checks/check_wheels.sh), beside test_published_values.py
 and test_arrays.py. Not collected with the build tree's tests: its name does not
 start with test_.
 """
 
 import importlib
+import os
 import pkgutil
 import pydoc
 import sys
@@ -42,7 +43,8 @@ def test_no_binary_passes_for_a_python_module():
 
 
 def test_version_and_metadata():
-    readme = Path(__file__).resolve().parents[2] / "packaging" / "README.md"
+    # The packages' README, as CMake made it from the project's README.
+    readme = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "packaging" / "README.md"
     assert ravodude.__version__ == metadata.version("ravodude") == project_version()
     meta = metadata.metadata("ravodude")
     assert meta["License"] == "MIT"

@@ -6,7 +6,7 @@ fresh virtual environment; what needs the build tree is in build_tree.py.
 
 import csv
 import math
-import re
+import os
 import struct
 from pathlib import Path
 from typing import List, NamedTuple, Optional, Tuple
@@ -20,9 +20,9 @@ INF = math.inf
 
 
 def project_version() -> str:
-    project = (SOURCE_DIR / "CMakeLists.txt").read_text()
-    [version] = re.findall(r"^project\(ravodude VERSION ([0-9.]+)", project, re.MULTILINE)
-    return version
+    """The version CMake wrote into the build tree."""
+    facts = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "project.txt"
+    return dict(line.split("=", 1) for line in facts.read_text().splitlines())["version"]
 
 
 def bits(value: float) -> bytes:

@@ -30,7 +30,9 @@ class SpyModule:
         real_function = self._real.function(routine)
 
         def spy(*arguments):
-            self.threads.add(threading.get_ident())
+            # The kernel's thread id: a worker that ends early may leave its
+            # pthread_t, which get_ident gives, to the next one started.
+            self.threads.add(threading.get_native_id())
             number = self.calls[routine.export]
             self.calls[routine.export] += 1
             if not self._drops(number, ctypes.c_double.from_address(arguments[0]).value):
@@ -56,7 +58,7 @@ def test_the_spy_sees_good_calls(spy):
     assert ravodude.viscosity(300.0, MIX) == 0.000561857206375202
     ravodude.loading(numpy.full(5, 300.0), MIX)
     assert spy.calls == Counter({"SU55IF_PUGVISC": 1, "SU55IF_PUGISOC": 5})
-    assert spy.threads == {threading.get_ident()}
+    assert spy.threads == {threading.get_native_id()}
 
 
 @pytest.mark.parametrize("states, workers, threads", [
@@ -69,7 +71,7 @@ def test_workers_split_the_calls_over_threads(spy, states, workers, threads):
     ravodude.heat_capacity(numpy.full(states, 300.0), MIX, workers=workers)
     assert spy.calls == Counter({"SU55IF_PUGHCAPMCV": states})
     assert len(spy.threads) == threads
-    assert (threading.get_ident() in spy.threads) == (threads == 1)
+    assert (threading.get_native_id() in spy.threads) == (threads == 1)
 
 
 BAD_COMPONENTS = [

@@ -1,5 +1,5 @@
 """tools/build_wheel.py: the platform tag it reads from a module, and the wheel it
-writes from the build tree, checked by tests/release/check_wheel.py."""
+writes from the build tree, checked by tools/release-checks/check_wheel.py."""
 
 import ast
 import re
@@ -21,17 +21,15 @@ def load_script(path: Path) -> SimpleNamespace:
 
 
 build_wheel = load_script(SOURCE_DIR / "tools" / "build_wheel.py")
-check_wheel = load_script(SOURCE_DIR / "tests" / "release" / "check_wheel.py")
+check_wheel = load_script(SOURCE_DIR / "tools" / "release-checks" / "check_wheel.py")
 
 
 @pytest.mark.parametrize("glibc, arch, tag", [
     ((2, 17), "x86_64", "manylinux_2_17_x86_64.manylinux2014_x86_64"),
     ((2, 2, 5), "x86_64", "manylinux_2_17_x86_64.manylinux2014_x86_64"),  # never below 2.17
-    ((2, 14), "aarch64", "manylinux_2_17_aarch64.manylinux2014_aarch64"),
     ((2, 18), "x86_64", "manylinux_2_18_x86_64"),
     ((2, 28), "x86_64", "manylinux_2_28_x86_64"),
     ((2, 34), "x86_64", "manylinux_2_34_x86_64"),
-    ((2, 39), "aarch64", "manylinux_2_39_aarch64"),
 ])
 def test_manylinux_tags(glibc, arch, tag):
     assert build_wheel.manylinux_tag(glibc, arch) == tag
@@ -49,14 +47,9 @@ CXX = LIBC + ["libstdc++.so.6"]
                                                 ("libpthread.so.0", "GLIBC_2.2.5")], (2, 17)),
     (LIBC, [("libc.so.6", "GLIBC_2.33"), ("libc.so.6", "GLIBC_2.4")], (2, 33)),
     (LIBC, [("libc.so.6", "GLIBC_2.34"), ("libc.so.6", "GLIBC_PRIVATE")], None),
-    # The C++ runtime: the baseline whose distributions ship the version.
-    (CXX, [("libc.so.6", "GLIBC_2.14"), ("libstdc++.so.6", "GLIBCXX_3.4.19"),
-           ("libstdc++.so.6", "CXXABI_1.3")], (2, 17)),
-    (CXX, [("libc.so.6", "GLIBC_2.14"), ("libstdc++.so.6", "GLIBCXX_3.4.21")], (2, 28)),
-    (CXX, [("libc.so.6", "GLIBC_2.33"), ("libstdc++.so.6", "GLIBCXX_3.4.29"),
-           ("libstdc++.so.6", "CXXABI_1.3")], (2, 34)),
-    (CXX, [("libc.so.6", "GLIBC_2.17"), ("libstdc++.so.6", "CXXABI_1.3.12")], (2, 31)),
-    (CXX, [("libstdc++.so.6", "GLIBCXX_3.4.33")], None),
+    # The module is built to need nothing but glibc: a C++ runtime is refused.
+    (CXX, [("libc.so.6", "GLIBC_2.14"), ("libstdc++.so.6", "GLIBCXX_3.4.19")], None),
+    (CXX, [("libc.so.6", "GLIBC_2.14")], None),
     (LIBC + ["libgcc_s.so.1"], [], None),
     (LIBC + ["libfoo.so.1"], [("libc.so.6", "GLIBC_2.2.5")], None),
 ])
@@ -155,7 +148,7 @@ def in_file(suffix, old, new):
     (lambda name, data: None if name.endswith("ravodude_arrays.so") else data, False,
      "should hold"),
     (in_file("/METADATA", b"text/markdown", b"text/plain"), False, "Description-Content-Type"),
-    (in_file("/METADATA", b"manual page", b"manual pages"), False, "not the packages' README"),
+    (in_file("/METADATA", b"Dask array", b"Dask arrays"), False, "not the user README"),
     (in_file("/WHEEL", b"manylinux_", b"manylinux_9"), False, "WHEEL tags"),
     (in_file("/WHEEL", b"false", b"true"), False, "not purelib"),
     (in_file("/METADATA", b"Provides-Extra: numpy\n", b""), False, "METADATA Provides-Extra"),

@@ -22,7 +22,7 @@
 #
 # Taken as hypotheses, from outside this proof:
 # - the table: head has 26 significant bits in [1, 1.995], rest is a double,
-#   head + rest within 2^-78 of tx = 2^(j/256) (tools/gen_exp_tables.py
+#   head + rest within 2^-78 of tx = 2^(j/256) (src/math/gen_exp_tables.py
 #   rounds to 2^-79);
 # - the polynomial: |h^2 (c2 + c3 h + c4 h^2 + c5 h^3) - (exp(h) - 1 - h)|
 #   <= 6e-22 (2^-70.4) for |h| <= 0.001355 (a supremum norm, bounded by

@@ -9,7 +9,7 @@
 # without, the one nearest x inv rounded. Both are proved here.
 #
 # Taken as a hypothesis, from the constants: ln(2)/256 = c1 + c2 + dc with
-# |dc| <= 1.2e-30 (tools/gen_exp_tables.py; c1 has 35 bits, c2 is rounded).
+# |dc| <= 1.2e-30 (src/math/gen_exp_tables.py; c1 has 35 bits, c2 is rounded).
 
 @rnd = float<ieee_64, ne>;
 @nearest = int<ne>;

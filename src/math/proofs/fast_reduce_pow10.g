@@ -8,7 +8,7 @@
 #
 # Taken as hypotheses, from the constants: log10(2)/256 = c1 + c2 + dc with
 # |dc| <= 5e-31, ln(10) = l0 + l1 + dl with |dl| <= 1e-32
-# (tools/gen_exp_tables.py; c1 has 35 bits, the others are rounded). The
+# (src/math/gen_exp_tables.py; c1 has 35 bits, the others are rounded). The
 # error of the product a l0, e, is exact: Dekker's product or a fused
 # multiply-add, both without rounding.
 

@@ -56,7 +56,7 @@ for file in "$@"; do
   for pair in 'pthread_:libpthread.so.0' '__pthread_:libpthread.so.0' 'dl[aceimosv]:libdl.so.2'; do
     prefix=${pair%%:*} library=${pair#*:}
     users=$(echo "$imported" | grep "^$prefix" || true)
-    if [ -n "$users" ] && ! echo "$needed" | grep -qx "$library"; then
+    if [ -n "$users" ] && ! grep -qx "$library" <<<"$needed"; then
       echo "  FAIL: imports $(echo $users) but does not depend on $library, where glibc before 2.34 has them"
       status=1
     fi

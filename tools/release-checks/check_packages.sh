@@ -6,7 +6,7 @@
 # finds nothing to warn of in the Debian package, and the tarball and the Debian package
 # serve a consumer through find_package and pkg-config while the build tree is
 # moved away, and the package's metadata names the runtimes dpkg-shlibdeps
-# finds. Windows, under Wine: the MSVC import library names exactly the five
+# finds; the manual page's examples run as shown. Windows, under Wine: the MSVC import library names exactly the five
 # routines and links a consumer with lld-link and no C runtime, the MinGW
 # import library links another, ravodude-eval.exe prints what the Linux tool
 # prints, and the DLL's version resource carries the project's version.
@@ -17,10 +17,10 @@ root=$(cd "$here/../.." && pwd)
 packages=$(cd "$1" && pwd)
 linux_build=$(cd "$2" && pwd)
 
-version=$(sed -n 's/^project(ravodude VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-description=$(sed -n 's/.*DESCRIPTION "\([^"]*\)".*/\1/p' "$root/CMakeLists.txt")
+version=$(sed -n 's/^version=//p' "$linux_build/project.txt")
+description=$(sed -n 's/^description=//p' "$linux_build/project.txt")
 arch=$(dpkg --print-architecture)
-routines=(SU55IF_PUAVMOLW SU55IF_PUGENTHM SU55IF_PUGHCAPMCV SU55IF_PUGISOC SU55IF_PUGVISC)
+mapfile -t routines <"$root/tests/data/routines.txt"
 
 scratch=$(mktemp -d)
 moved_build=""
@@ -98,16 +98,18 @@ expect_files "$scratch/tarball" "${tarball_files[@]/#/ravodude-$version-linux-x8
 expect_files "$scratch/deb" "${deb_files[@]/#/usr/}"
 expect_files "$scratch/zip" "${windows_files[@]/#/ravodude-$version-windows-x86_64/}"
 
-step "no package names this source or build tree"
-for tree in "$root" "$linux_build"; do
+step "no package names this source tree, nor the build tree or its sources"
+build_source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$linux_build/CMakeCache.txt")
+[ -n "$build_source" ] || die "$linux_build/CMakeCache.txt names no source tree"
+for tree in "$root" "$build_source" "$linux_build"; do
   if grep -rlF "$tree/" "$scratch"; then die "the files above name $tree"; fi
 done
 
 step "each package holds the user README, with no links, and the licence"
 for readme in "$tar_prefix/README.md" "$zip_dir/README.md" "$scratch/deb/usr/share/doc/ravodude/README.md"; do
-  cmp -s "$readme" "$root/packaging/README.md" || die "$readme is not the user README"
+  cmp -s "$readme" "$linux_build/packaging/README.md" || die "$readme is not the user README"
 done
-if grep -nE '\]\(' "$root/packaging/README.md"; then die "the user README links to files"; fi
+if grep -nE '\]\(|<!--' "$linux_build/packaging/README.md"; then die "the user README has links or comments"; fi
 for license in "$tar_prefix/LICENSE" "$zip_dir/LICENSE"; do
   cmp -s "$license" "$root/LICENSE" || die "$license is not LICENSE"
 done
@@ -130,6 +132,19 @@ for file in "$tar_prefix/$array_loop" "$scratch/deb/usr/$array_loop"; do
   [ -z "$imports$needed" ] || die "$file needs $needed $imports"
 done
 highest=$(bash "$here/check_elf_deps.sh" --highest "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so")
+
+step "the manual page has examples, and each runs as shown"
+gzip -dc "$scratch/deb/usr/share/man/man1/ravodude-eval.1.gz" >"$scratch/ravodude-eval.1"
+sed -n '/^\.SH EXAMPLES/,/^\.SH [^E]/s/^\.B ravodude\\-eval//p' "$scratch/ravodude-eval.1" | sed 's/\\-/-/g' \
+  >"$scratch/examples"
+[ -s "$scratch/examples" ] || die "the manual page has no EXAMPLES section: $(grep '^\.SH' "$scratch/ravodude-eval.1")"
+while IFS= read -r example_args; do
+  sh -c "\"\$0\" $example_args" "$tar_prefix/bin/ravodude-eval" >"$scratch/example-output" 2>&1 ||
+    die "ravodude-eval$example_args: status $?: $(cat "$scratch/example-output")"
+  grep -q '^ *temperature_K' "$scratch/example-output" ||
+    die "ravodude-eval$example_args printed no table: $(head -n 3 "$scratch/example-output")"
+  ! grep '^ravodude-eval:' "$scratch/example-output" || die "ravodude-eval$example_args complained"
+done <"$scratch/examples"
 
 step "lintian finds no error and no warning in the Debian package"
 lintian --fail-on error,warning "$packages/$deb" || die "lintian"
@@ -210,6 +225,6 @@ WANT
 cmp -s "$scratch/version" "$scratch/version.want" ||
   die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
 
-"$here/check_wheels.sh" "$packages"
+"$here/check_wheels.sh" "$packages" "$linux_build"
 
 echo "release packages: all checks passed"

@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "fp_rules.h"
+#include "fp/fp_rules.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define RAVODUDE_FP_X86 1

@@ -19,6 +19,7 @@ import base64
 import csv
 import hashlib
 import io
+import os
 import re
 import sys
 import zipfile
@@ -39,8 +40,10 @@ def require(condition, message):
         raise WheelCheckError(message)
 
 
-def project(pattern):
-    return re.search(pattern, (ROOT / "CMakeLists.txt").read_text()).group(1)
+def project(name):
+    """A fact of the project, from the build tree that CMake wrote it into."""
+    facts = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "project.txt"
+    return dict(line.split("=", 1) for line in facts.read_text().splitlines())[name]
 
 
 def urlsafe_sha256(data):
@@ -67,7 +70,7 @@ def check_record(archive, info):
 def check_wheel(path):
     """Checks the wheel at `path`; returns (name, size, [(entry, size)])."""
     path = Path(path)
-    version = project(r"project\(ravodude VERSION ([0-9.]+)")
+    version = project("version")
     match = re.fullmatch(rf"ravodude-{re.escape(version)}-py3-none-([a-z0-9_.]+)\.whl", path.name)
     require(match, f"{path.name} is not ravodude-{version}-py3-none-<platform>.whl")
     tags = match.group(1).split(".")
@@ -95,17 +98,17 @@ def check_wheel(path):
 
         meta = Parser().parsestr(archive.read(f"{info}/METADATA").decode())
         for field, value in (("Name", "ravodude"), ("Version", version), ("License", "MIT"),
-                             ("Summary", project(r'DESCRIPTION "([^"]*)"')),
+                             ("Summary", project("description")),
                              ("Provides-Extra", "numpy")):
             require(meta[field] == value, f"METADATA {field}: {meta[field]!r}, not {value!r}")
+        user_readme = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "packaging" / "README.md"
+        require(meta.get_payload() == user_readme.read_text(), "the description is not the user README")
         require(re.fullmatch(r">=3\.\d+", meta["Requires-Python"] or ""),
                 f"Requires-Python: {meta['Requires-Python']!r}")
         require(re.fullmatch(r'numpy(>=[0-9.]+)?; extra == "numpy"', meta["Requires-Dist"] or ""),
                 f"Requires-Dist: {meta['Requires-Dist']!r}")
         require(meta["Description-Content-Type"] == "text/markdown",
                 f"Description-Content-Type: {meta['Description-Content-Type']!r}")
-        require(meta.get_payload() == (ROOT / "packaging" / "README.md").read_text(),
-                "the description is not the packages' README")
         require(archive.read(f"{info}/LICENSE") == (ROOT / "LICENSE").read_bytes(), "LICENSE")
 
         for name in PACKAGE_SOURCES:

@@ -11,14 +11,17 @@
 # cannot load it, and by loading a Linux module put there under the DLL's
 # name; and a small Windows host, run under Wine, drives the wheel's array
 # loop DLL as the package does.
-# Usage: check_wheels.sh PACKAGES_DIR
+# Usage: check_wheels.sh PACKAGES_DIR LINUX_BUILD_DIR (for the project's facts)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 packages=$(cd "$1" && pwd)
 python=${RAVODUDE_TEST_PYTHON:-/usr/bin/python3}  # Debian's, with NumPy and pytest
 
-version=$(sed -n 's/^project(ravodude VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+# check_wheel.py and the tests read the project's facts from the build tree.
+export RAVODUDE_TEST_BUILD_DIR
+RAVODUDE_TEST_BUILD_DIR=$(cd "$2" && pwd)
+version=$(sed -n 's/^version=//p' "$RAVODUDE_TEST_BUILD_DIR/project.txt")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 die() { echo "FAIL: $*" >&2; exit 1; }
@@ -81,7 +84,7 @@ user_python "$python" -m venv --system-site-packages "$scratch/venv"
 user_python "$scratch/venv/bin/python" -m pip install --no-index "$linux_wheel"
 
 step "there: the published values, arrays, workers, Dask, and the binaries inside the installed package"
-user_python env PYTHONDONTWRITEBYTECODE=1 \
+user_python env PYTHONDONTWRITEBYTECODE=1 RAVODUDE_TEST_BUILD_DIR="$RAVODUDE_TEST_BUILD_DIR" \
   "$scratch/venv/bin/python" -m pytest -q -p no:cacheprovider \
   "$root/tests/python/installed_wheel.py" "$root/tests/python/test_published_values.py" \
   "$root/tests/python/test_arrays.py" "$root/tests/python/test_dask.py"

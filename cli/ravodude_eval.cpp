@@ -50,6 +50,10 @@ struct WriteFailure {
   std::string message;
 };
 
+// The reader of standard output has gone, as when the table is piped into
+// head: the program ends without a word, as other command-line tools do.
+struct ReaderGone {};
+
 // CLI11 reads doubles through long double, which can round twice; from_chars
 // gives the nearest double, so the module sees exactly what was typed.
 double parse_double(const std::string& text, const std::string& what) {
@@ -124,6 +128,18 @@ int split_outputs() {
   return table;
 }
 
+// Whether the write that just failed found the reader of its pipe gone. The
+// Windows C runtime reports a pipe being closed (ERROR_NO_DATA, or under Wine
+// ERROR_PIPE_NOT_CONNECTED) as EINVAL, so the system's own code is asked there.
+bool reader_gone() {
+#if defined(_WIN32)
+  const unsigned long code = _doserrno;
+  return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+#else
+  return errno == EPIPE;
+#endif
+}
+
 // Buffered writes to a descriptor; a failed write throws WriteFailure.
 class Output {
  public:
@@ -145,6 +161,7 @@ class Output {
 #endif
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EBADF) fail("there is no standard output");
+      if (n < 0 && reader_gone()) throw ReaderGone{};
       if (n <= 0) fail(n < 0 ? std::strerror(errno) : "nothing was written");
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -279,6 +296,14 @@ std::string parse_error_message(const CLI::App& app, const CLI::ParseError& e) {
     if (!first.empty() && first[0] == '-') return "there is no option " + first + " (see --help)";
     return "'" + first + "' is not an option; values follow their option, as in -t " + first + " (see --help)";
   }
+  // A single-value option given again: CLI11 would say it lacks a value.
+  for (const CLI::Option* opt : app.get_options()) {
+    if (opt->get_items_expected_max() == 1 && opt->count() > 1) {
+      const std::size_t times = opt->count();
+      return opt->get_name() + " was given " + (times == 2 ? std::string("twice") : std::to_string(times) + " times") +
+             "; give it once";
+    }
+  }
   // The other errors name the option whose value is missing or unwanted.
   const std::string what = e.what();
   const auto names = [&what](const std::string& name) {
@@ -311,11 +336,26 @@ int run(const Options& o, const char* argv0) {
   return 0;
 }
 
+// Ends as a program that takes SIGPIPE's default action does, so that a
+// shell sees the signal; Windows has none, and the status is 1.
+int end_by_sigpipe() {
+#if !defined(_WIN32)
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
+  raise(SIGPIPE);
+#endif
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
 #if !defined(_WIN32)
-  // A reader that has gone away is a failed write, reported like a full disk.
+  // A reader that has gone away shows as EPIPE, so that the table is flushed
+  // in one place and the end is the same whatever SIGPIPE's inherited action.
   signal(SIGPIPE, SIG_IGN);
 #endif
   CLI::App app{"Evaluates the properties of a mixture of up to three components through the\n"
@@ -333,7 +373,8 @@ int main(int argc, char** argv) {
       "module writes diagnostic records; ravodude-eval sends them to standard error.\n"
       "\n"
       "Exit status: 0 on success, 1 when the output cannot be written, 2 for bad\n"
-      "input or a module that cannot be loaded.");
+      "input or a module that cannot be loaded. When the reader of the table goes\n"
+      "away, as head does, the program ends quietly by SIGPIPE (on Windows, status 1).");
   Options o;
   app.add_option("-t,--temperature", o.temperature, "Temperature in kelvin (default 300)")->type_name("FLOAT");
   app.add_option("-x,--composition", o.composition, "One to three component values (default 0.2 0.3 0.5)")
@@ -371,5 +412,7 @@ int main(int argc, char** argv) {
   } catch (const WriteFailure& f) {
     std::cerr << program << ": " << f.message << '\n';
     return 1;
+  } catch (const ReaderGone&) {
+    return end_by_sigpipe();
   }
 }
