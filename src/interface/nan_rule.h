@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fp/bits.h"
+
 namespace ravodude {
 
 namespace nan_rule {
@@ -28,20 +30,14 @@ inline constexpr std::uint64_t infinity = 0x7ff0000000000000;
 
 constexpr bool is_nan(std::uint64_t bits) noexcept { return (bits & magnitude) > infinity; }
 
-inline std::uint64_t bits_at(const double* p) noexcept {
-  std::uint64_t bits;
-  std::memcpy(&bits, p, sizeof bits);
-  return bits;
-}
-
 }  // namespace nan_rule
 
 // The NaN of a call that read ts (null when it did not) and x(1) to
 // x(values_read).
 inline std::uint64_t call_nan(const double* ts, const double* x, std::int64_t values_read) noexcept {
-  if (ts && nan_rule::is_nan(nan_rule::bits_at(ts))) return nan_rule::bits_at(ts) | nan_rule::quiet_bit;
+  if (ts && nan_rule::is_nan(fp::bits(ts))) return fp::bits(ts) | nan_rule::quiet_bit;
   for (std::int64_t i = 0; i < values_read; ++i)
-    if (nan_rule::is_nan(nan_rule::bits_at(x + i))) return nan_rule::bits_at(x + i) | nan_rule::quiet_bit;
+    if (nan_rule::is_nan(fp::bits(x + i))) return fp::bits(x + i) | nan_rule::quiet_bit;
   return nan_rule::default_nan;
 }
 
@@ -51,7 +47,7 @@ namespace nan_rule {
                                                  double* results, std::int64_t count) noexcept {
   const std::uint64_t nan = call_nan(ts, x, values_read);
   for (std::int64_t i = 0; i < count; ++i)
-    if (is_nan(bits_at(results + i))) std::memcpy(results + i, &nan, sizeof nan);
+    if (is_nan(fp::bits(results + i))) std::memcpy(results + i, &nan, sizeof nan);
 }
 
 }  // namespace nan_rule
@@ -64,7 +60,7 @@ namespace nan_rule {
 inline void apply_nan_rule(const double* ts, const double* x, std::int64_t values_read, double* results,
                            std::int64_t count) noexcept {
   for (std::int64_t i = 0; i < count; ++i) {
-    if (nan_rule::is_nan(nan_rule::bits_at(results + i))) [[unlikely]] {
+    if (nan_rule::is_nan(fp::bits(results + i))) [[unlikely]] {
       nan_rule::rewrite(ts, x, values_read, results, count);
       return;
     }

@@ -16,17 +16,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+
+#include "fp/bits.h"
 
 namespace ravodude::window {
 
-inline std::uint64_t bits(const double* p) noexcept {
-  std::uint64_t b;
-  std::memcpy(&b, p, sizeof b);
-  return b;
-}
-
-constexpr std::uint64_t bits(double v) noexcept { return __builtin_bit_cast(std::uint64_t, v); }
+using fp::bits;
 
 // low <= v <= high for doubles low <= high, both positive: positive doubles
 // order as their bits. Negative values, NaN and infinity are outside.
