@@ -17,6 +17,9 @@ namespace ravodude_test {
 
 enum class Routine { molar_mass, enthalpy, heat_capacity, viscosity, isotherm };
 
+inline constexpr Routine all_routines[] = {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
+                                           Routine::viscosity, Routine::isotherm};
+
 inline const char* name_of(Routine r) {
   switch (r) {
     case Routine::molar_mass: return "SU55IF_PUAVMOLW";

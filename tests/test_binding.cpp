@@ -11,9 +11,6 @@
 namespace ravodude_test {
 namespace {
 
-constexpr Routine all_routines[] = {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
-                                    Routine::viscosity, Routine::isotherm};
-
 // One call with hand-made arrays: returns the results array and checks that
 // no input array was written.
 struct RawCall {

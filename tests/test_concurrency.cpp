@@ -10,9 +10,6 @@
 namespace ravodude_test {
 namespace {
 
-constexpr Routine all_routines[] = {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
-                                    Routine::viscosity, Routine::isotherm};
-
 double temperature(int k) { return 200.0 + 0.37 * k; }
 
 TEST(Concurrency, ThreadsAgreeWithOneThread) {

@@ -16,9 +16,6 @@
 namespace ravodude_test {
 namespace {
 
-constexpr Routine all_routines[] = {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
-                                    Routine::viscosity, Routine::isotherm};
-
 constexpr int errno_sentinel = 12345;
 #if defined(_WIN32)
 constexpr DWORD last_error_sentinel = 0xBEEF;

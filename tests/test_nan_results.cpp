@@ -12,9 +12,6 @@
 namespace ravodude_test {
 namespace {
 
-constexpr Routine all_routines[] = {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
-                                    Routine::viscosity, Routine::isotherm};
-
 constexpr std::uint64_t default_nan = 0xfff8000000000000;
 const double quiet = from_bits(0x7ff800000000abcd);
 const double quiet2 = from_bits(0x7ff8000000001234);
