@@ -385,13 +385,16 @@ std::vector<Boundary> boundaries() {
       st.x[nc - 1] = x;
       all.push_back({Routine::isotherm, st, in});
     }
-  // Every value tested, not only the last: one value outside in each place.
+  // Every value tested, not only the last: one value outside in each place,
+  // alone and beside a zero, which the calls with zeros test apart.
   for (Routine r : routines)
-    for (int at = 0; at < 3; ++at) {
-      State st{300.0, {0.1, 0.2, 0.3}, 3};
-      st.x[at] = 0x1p600;
-      all.push_back({r, st, false});
-    }
+    for (int at = 0; at < 3; ++at)
+      for (bool zero : {false, true}) {
+        State st{300.0, {0.1, 0.2, 0.3}, 3};
+        st.x[at] = 0x1p600;
+        if (zero) st.x[(at + 1) % 3] = 0.0;
+        all.push_back({r, st, false});
+      }
   // The bounds together: each end of the temperatures with the smallest
   // and the largest values side by side, either way round, and negative
   // where the window allows.
