@@ -64,15 +64,13 @@ bool value_inside(const Bounds<Window>& b, double x) {
 template <class Window>
 void check(const Bounds<Window>& b) {
   const std::vector<double> all = values();
-  const double ordinary_t = 300.0;
-  // Each value as the temperature, and in each place of each nc, the other
-  // values ordinary; each array is as long as nc, so that a read past x(nc)
-  // is caught by AddressSanitizer.
+  // Each value as the temperature, and as the component value in each place
+  // of each nc, the others ordinary; each array is as long as nc, so that a
+  // read past x(nc) is caught by AddressSanitizer.
   for (double t : all) {
     const double x[3] = {0.1, 0.2, 0.3};
     const bool want = temperature_inside(b, t);
-    ASSERT_EQ(Window::inside(&t, x, 3), want) << t;
-    ASSERT_EQ(Window::inside_nonzero(&t, x, 3), want) << t;
+    ASSERT_EQ(Window::temperature_inside(&t) && Window::values_inside(x, 3), want) << t;
   }
   for (double v : all) {
     for (std::int64_t nc = 1; nc <= 3; ++nc) {
@@ -80,9 +78,9 @@ void check(const Bounds<Window>& b) {
         std::vector<double> x(static_cast<std::size_t>(nc), 0.2);
         x[static_cast<std::size_t>(at)] = v;
         const bool want = value_inside(b, v);
-        ASSERT_EQ(Window::inside(&ordinary_t, x.data(), nc), want) << v << " nc=" << nc << " at " << at;
+        ASSERT_EQ(Window::values_inside(x.data(), nc), want) << v << " nc=" << nc << " at " << at;
         // A zero takes the full test; any other value is told by either.
-        ASSERT_EQ(Window::inside_nonzero(&ordinary_t, x.data(), nc), want && v != 0) << v << " nc=" << nc;
+        ASSERT_EQ(Window::values_inside_nonzero(x.data(), nc), want && v != 0) << v << " nc=" << nc;
       }
     }
   }

@@ -132,17 +132,12 @@ const std::uint64_t fast_path_nc = fp::has_rounding_probe() ? std::uint64_t{ncom
 // The one choice every export makes: whether the call runs in the host's
 // environment. nc comes first: with nc <= 0 the routines read no
 // temperature, and with nc > ncomp no component value, so neither may the
-// test. Then the inputs, then the rounding mode. nc - 1 is taken unsigned,
-// so 1 <= nc <= fast_path_nc is one comparison. The exports test the common
-// case, with no zero component value (Window::inside_nonzero), inline; a
-// call that fails it comes to with_zeros, which tells with zeros too.
-template <class Routine, bool zeros>
-[[gnu::always_inline]] inline bool in_host_environment(const Call& c, std::int64_t nc) noexcept {
-  return static_cast<std::uint64_t>(nc) - 1u < fast_path_nc &&
-         (zeros ? Routine::Window::inside(c.ts, c.x, nc) : Routine::Window::inside_nonzero(c.ts, c.x, nc)) &&
-         fp::rounds_to_nearest();
-}
-
+// test. nc - 1 is taken unsigned, so 1 <= nc <= fast_path_nc is one
+// comparison. Then the temperature, then the component values, then the
+// rounding mode. The exports test the common case, with no zero component
+// value (Window::values_inside_nonzero), inline; a call whose nc and
+// temperature pass but whose values or rounding fail it comes to
+// with_zeros, which tests the values one by one, zeros allowed.
 template <class Routine>
 [[gnu::always_inline]] inline void run_in_host_environment(const Call& c, std::int64_t nc) noexcept {
   if (static_cast<std::uint64_t>(nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();  // fast_path_nc <= ncomp
@@ -154,7 +149,7 @@ template <class Routine>
                                   std::int64_t* istat) noexcept {
   const Call c{ts, nullptr, x, counts, nullptr, nullptr, nullptr, results, istat};
   const std::int64_t nc = *c.counts;
-  if (in_host_environment<Routine, true>(c, nc)) {
+  if (Routine::Window::values_inside(c.x, nc) && fp::rounds_to_nearest()) {
     run_in_host_environment<Routine>(c, nc);
   } else {
     guarded<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
@@ -170,10 +165,14 @@ inline void call(Args... args) noexcept {
 #else
   static_assert(fits_tables(ncomp) && !fits_tables(ncomp + 1));
   const std::int64_t nc = *c.counts;
-  if (in_host_environment<Routine, false>(c, nc)) [[likely]] {
-    run_in_host_environment<Routine>(c, nc);
+  if (static_cast<std::uint64_t>(nc) - 1u < fast_path_nc && Routine::Window::temperature_inside(c.ts)) [[likely]] {
+    if (Routine::Window::values_inside_nonzero(c.x, nc) && fp::rounds_to_nearest()) [[likely]] {
+      run_in_host_environment<Routine>(c, nc);
+    } else {
+      with_zeros<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
+    }
   } else {
-    with_zeros<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
+    guarded<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
   }
 #endif
 }

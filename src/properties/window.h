@@ -91,17 +91,17 @@ struct Scale {
 // for calls with 1 <= nc <= 3; no value beyond x(nc) is read.
 template <class Temperature, class Values>
 struct Window {
+  static bool temperature_inside(const double* ts) noexcept { return Temperature::inside(ts); }
   // The test of the common case, which has no zero component value: it
   // takes the terms of x(1), x(nc/2 + 1) and x(nc), which are the values
   // once each for nc = 3 and some twice for nc < 3, so that no branch
-  // depends on nc. A zero fails it; inside() then tells.
-  static bool inside_nonzero(const double* ts, const double* x, std::int64_t nc) noexcept {
-    return Temperature::inside(ts) && Values::all_inside(Values::term(upper_bits(x)) |
-                                                         Values::term(upper_bits(x + (nc >> 1))) |
-                                                         Values::term(upper_bits(x + (nc - 1))));
+  // depends on nc. A zero fails it; values_inside() then tells.
+  static bool values_inside_nonzero(const double* x, std::int64_t nc) noexcept {
+    return Values::all_inside(Values::term(upper_bits(x)) | Values::term(upper_bits(x + (nc >> 1))) |
+                              Values::term(upper_bits(x + (nc - 1))));
   }
-  static bool inside(const double* ts, const double* x, std::int64_t nc) noexcept {
-    return Temperature::inside(ts) && Values::zero_or_inside(x) && (nc < 2 || Values::zero_or_inside(x + 1)) &&
+  static bool values_inside(const double* x, std::int64_t nc) noexcept {
+    return Values::zero_or_inside(x) && (nc < 2 || Values::zero_or_inside(x + 1)) &&
            (nc < 3 || Values::zero_or_inside(x + 2));
   }
 };
