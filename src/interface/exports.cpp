@@ -102,8 +102,8 @@ struct Isotherm {
 // before the results are stored in the host's array, which may overlap them.
 // It takes, in registers, only the addresses the routines read, which the
 // fast path holds anyway: the routines ignore their unused arguments, so
-// nothing else stays live for this path, and the export saves no register
-// for it. Out of line and cold, it costs the fast path one branch.
+// nothing else stays live for this path or for with_zeros, which take the
+// same ones. Out of line and cold, it costs the fast path its branches.
 template <class Routine>
 [[gnu::noinline, gnu::cold]] void guarded(const double* ts, const double* x, const std::int64_t* counts,
                                           double* results, std::int64_t* istat) noexcept {
