@@ -98,12 +98,14 @@
  * settings afterwards; when the thread is already in it, it only reads and
  * compares the control register.
  *
- * The windows of ordinary inputs, nc from 1 to 3:
- *   SU55IF_PUAVMOLW: component values zero or of magnitude 1e-200 to 1e200.
- *   SU55IF_PUGENTHM, SU55IF_PUGHCAPMCV, SU55IF_PUGVISC: 10 <= ts <= 1e8 and
- *     component values zero or of magnitude 1e-200 to 1e200.
- *   SU55IF_PUGISOC: 10 <= ts <= 1e8 and component values zero or positive,
- *     1e-100 to 1e100 from ts = 100 up and 1e-100 to 1e80 below it.
+ * The windows of ordinary inputs, nc from 1 to 3 (every bound a power of
+ * two, so that the test reads only the upper half of each value):
+ *   SU55IF_PUAVMOLW: component values zero or of magnitude 2^-512 (7.5e-155)
+ *     to below 2^512 (1.3e154).
+ *   SU55IF_PUGENTHM, SU55IF_PUGHCAPMCV, SU55IF_PUGVISC: 8 <= ts < 2^27
+ *     (1.3e8) and component values zero or of magnitude 2^-512 to below 2^512.
+ *   SU55IF_PUGISOC: 16 <= ts < 2^27 and component values +0 or positive,
+ *     2^-256 (8.6e-78) to below 2^256 (1.2e77).
  *
  * The one limit: on the first path the call raises the inexact flag in the
  * thread's environment, as any floating-point arithmetic does, so a thread

@@ -348,42 +348,68 @@ struct Boundary {
 };
 
 double below(double v) { return std::nextafter(v, -inf); }
-double above(double v) { return std::nextafter(v, inf); }
 
 std::vector<Boundary> boundaries() {
   std::vector<Boundary> all;
-  // The temperature window of the routines that read one; 300 K and 0.5 well inside.
+  // The temperature windows, 8 K (16 K for the isotherm) to below 2^27 K;
+  // 0.1, 0.2 and 0.3 well inside. Like these, the values beside the one at
+  // a bound make the call inexact, so that a call inside traps where only
+  // inexact is unmasked: a power of two times a constant, or a zero, may
+  // be exact.
   for (Routine r : {Routine::enthalpy, Routine::heat_capacity, Routine::viscosity, Routine::isotherm}) {
-    for (const auto& [t, in] : {std::pair{10.0, true}, std::pair{below(10.0), false}, std::pair{1e8, true},
-                                std::pair{above(1e8), false}})
-      all.push_back({r, {t, {0.5, 0.25, 0.125}, 3}, in});
+    const double low = r == Routine::isotherm ? 16.0 : 8.0, high = 0x1p27;
+    for (const auto& [t, in] : {std::pair{low, true}, std::pair{below(low), false}, std::pair{below(high), true},
+                                std::pair{high, false}})
+      all.push_back({r, {t, {0.1, 0.2, 0.3}, 3}, in});
   }
-  // The component values' window of all but the isotherm: zero or 1e-200 to
-  // 1e200 in magnitude, either sign.
+  // The component values' window of all but the isotherm: zero or 2^-512 to
+  // below 2^512 in magnitude, either sign.
   for (Routine r : {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity, Routine::viscosity}) {
-    for (const auto& [x, in] : {std::pair{1e-200, true}, std::pair{below(1e-200), false}, std::pair{1e200, true},
-                                std::pair{above(1e200), false}, std::pair{-1e-200, true}, std::pair{-above(1e200), false}})
+    for (const auto& [x, in] :
+         {std::pair{0x1p-512, true}, std::pair{below(0x1p-512), false}, std::pair{below(0x1p512), true},
+          std::pair{0x1p512, false}, std::pair{-0x1p-512, true}, std::pair{-0x1p512, false}, std::pair{0.0, true},
+          std::pair{-0.0, true}, std::pair{0x1p-1074, false}})
       for (std::int64_t nc = 1; nc <= 3; ++nc) {
-        State st{300.0, {0.5, -0.0, 0.25}, nc};
+        State st{300.0, {0.1, -0.0, 0.3}, nc};
         st.x[nc - 1] = x;  // the last one read
         all.push_back({r, st, in});
       }
   }
-  // The isotherm's: zero or positive, 1e-100 to 1e100 from 100 K up, to 1e80 below.
-  const double x_cases[][2] = {{1e-100, 1}, {below(1e-100), 0}, {-1e-100, 0}, {-0.0, 1}};
-  for (const auto& [x, in] : x_cases)
+  // The isotherm's: +0 or positive, 2^-256 to below 2^256.
+  for (const auto& [x, in] :
+       {std::pair{0x1p-256, true}, std::pair{below(0x1p-256), false}, std::pair{below(0x1p256), true},
+        std::pair{0x1p256, false}, std::pair{-0x1p-256, false}, std::pair{0.0, true}, std::pair{-0.0, false},
+        std::pair{0x1p-1074, false}})
     for (std::int64_t nc = 1; nc <= 3; ++nc) {
-      State st{300.0, {0.5, 0.25, 0.125}, nc};
+      State st{300.0, {0.1, 0.2, 0.3}, nc};
       st.x[nc - 1] = x;
-      all.push_back({Routine::isotherm, st, in != 0});
+      all.push_back({Routine::isotherm, st, in});
     }
-  for (const auto& [t, x, in] : {std::tuple{100.0, 1e100, true}, std::tuple{100.0, above(1e100), false},
-                                 std::tuple{below(100.0), 1e80, true}, std::tuple{below(100.0), above(1e80), false},
-                                 std::tuple{below(100.0), 1e100, false}, std::tuple{10.0, 1e80, true}})
-    all.push_back({Routine::isotherm, {t, {x, 0.25, x}, 3}, in});
+  // Every value tested, not only the last: one value outside in each place,
+  // alone and beside a zero, which the calls with zeros test apart.
+  for (Routine r : routines)
+    for (int at = 0; at < 3; ++at)
+      for (bool zero : {false, true}) {
+        State st{300.0, {0.1, 0.2, 0.3}, 3};
+        st.x[at] = 0x1p600;
+        if (zero) st.x[(at + 1) % 3] = 0.0;
+        all.push_back({r, st, false});
+      }
+  // The bounds together: each end of the temperatures with the smallest
+  // and the largest values side by side, either way round, and negative
+  // where the window allows.
+  for (Routine r : routines) {
+    const bool isotherm = r == Routine::isotherm;
+    const double low = isotherm ? 16.0 : 8.0, small = isotherm ? 0x1p-256 : 0x1p-512;
+    const double large = below(isotherm ? 0x1p256 : 0x1p512), sign = isotherm ? 1.0 : -1.0;
+    for (double t : {low, below(0x1p27)})
+      for (const State& st : {State{t, {small, 0.0, large}, 3}, State{t, {large, small, small}, 3},
+                              State{t, {sign * large, large, sign * small}, 3}})
+        all.push_back({r, st, true});
+  }
   // nc outside 1 to 3, everything else inside.
   for (Routine r : routines)
-    for (std::int64_t nc : {0, 4}) all.push_back({r, {300.0, {0.5, 0.25, 0.125}, nc}, false});
+    for (std::int64_t nc : {0, 4}) all.push_back({r, {300.0, {0.1, 0.2, 0.3}, nc}, false});
   return all;
 }
 
@@ -699,12 +725,16 @@ testing::AssertionResult trapped(const Boundary& b) {
 #endif
 }
 
+// A call whose arithmetic is exact (the molar mass of 2^-512 alone, say)
+// raises no inexact on either path; every other call inside must trap.
 TEST(Window, InsideTheCallRunsInTheHostsEnvironmentOutsideInTheLibrarys) {
+  constexpr unsigned inexact = 0x20;  // MXCSR's precision flag
   for (const Boundary& b : boundaries()) {
     const testing::AssertionResult t = trapped(b);
     const std::string said = t.message();
     ASSERT_TRUE(said == "trapped" || said == "returned") << said;
-    EXPECT_EQ(static_cast<bool>(t), b.inside)
+    const bool exact = (run(b.routine, b.state, 0).flags & inexact) == 0;
+    EXPECT_EQ(static_cast<bool>(t), b.inside && !exact)
         << name_of(b.routine) << " ts=" << b.state.ts << " x=(" << b.state.x[0] << ", " << b.state.x[1] << ", "
         << b.state.x[2] << ") nc=" << b.state.nc << ": " << said;
   }

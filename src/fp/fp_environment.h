@@ -65,22 +65,30 @@ inline void write(Register r, T& through) noexcept {
   __asm__ __volatile__("ldmxcsr %1" : "+m"(through) : "m"(r) : "memory");
 }
 
+// Whether rounds_to_nearest() can run here: roundpd is SSE4.1. A processor
+// without it takes the guarded path for every call; the exports ask once,
+// when the module is loaded (interface/exports.cpp).
+inline bool has_rounding_probe() noexcept {
+  __builtin_cpu_init();  // may run before the runtime's own constructors
+  return __builtin_cpu_supports("sse4.1");
+}
+
 // Whether the thread rounds to nearest: roundpd with immediate 0x0C rounds
 // in the current mode and raises nothing; (1.5, -1.5) becomes (2, -2) only
 // when rounding to nearest (upward gives -1, downward 1, toward zero both).
-// The result is compared as bits, by pxor and ptest, which raise nothing
-// either. Asm, so that the compiler cannot fold it assuming the default mode.
-// A processor without SSE4.1 is taken never to: the guard serves it; the
-// answer is the loader's, read from memory, a branch that always goes the
-// same way.
+// 2 has the exponent field's lowest bit clear and 1 has it set, so one
+// ptest against that bit in both lanes, which raises nothing either, tells.
+// Asm, so that the compiler cannot fold it assuming the default mode; both
+// constants are memory operands, loaded by the instructions that use them.
+// Only where has_rounding_probe().
 inline bool rounds_to_nearest() noexcept {
-  if (!__builtin_cpu_supports("sse4.1")) return false;
-  __m128d v = _mm_set_pd(-1.5, 1.5);
-  const __m128d expected = _mm_set_pd(-2.0, 2.0);
+  alignas(16) static constexpr double halves[2] = {1.5, -1.5};
+  alignas(16) static constexpr std::uint64_t lowest_exponent_bit[2] = {1ull << 52, 1ull << 52};
+  __m128d rounded;
   bool nearest;
-  __asm__ __volatile__("roundpd $0x0C, %1, %1\n\tpxor %2, %1\n\tptest %1, %1"
-                       : "=@ccz"(nearest), "+x"(v)
-                       : "xm"(expected));
+  __asm__ __volatile__("roundpd $0x0C, %2, %1\n\tptest %3, %1"
+                       : "=@ccz"(nearest), "=x"(rounded)
+                       : "m"(halves), "m"(lowest_exponent_bit));
   return nearest;
 }
 
@@ -104,6 +112,8 @@ template <class T>
 inline void write(Register r, T& through) noexcept {
   __asm__ __volatile__("msr fpcr, %1" : "+m"(through) : "r"(r) : "memory");
 }
+
+constexpr bool has_rounding_probe() noexcept { return true; }
 
 // frinti rounds to an integer in the current mode and raises nothing:
 // (1.5, -1.5) becomes (2, -2) only when rounding to nearest.

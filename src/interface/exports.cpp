@@ -42,7 +42,7 @@ struct MolarMass {
     return {nullptr, nullptr, element(state, pos[0]), counts, nullptr, nullptr, nullptr, element(results, *respos),
             istat};
   }
-  static bool in_window(const Call& c, std::int64_t nc) { return PUAVMOLW_in_window(c.x, nc); }
+  using Window = PUAVMOLW_window;
   static void run(const Call& c) { PUAVMOLW(c.x, c.counts, c.results, c.istat); }
   static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
   static constexpr bool ts_read_when_empty = false;  // it reads no temperature at all
@@ -62,17 +62,17 @@ struct SixItems {
 // The enthalpy reads the temperature for nc <= 0 too: (ts - tref) times a zero sum.
 struct Enthalpy : SixItems {
   static constexpr bool ts_read_when_empty = true;
-  static bool in_window(const Call& c, std::int64_t nc) { return PUGENTHM_in_window(c.ts, c.x, nc); }
+  using Window = PUGENTHM_window;
   static void run(const Call& c) { PUGENTHM(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
 };
 
 struct HeatCapacity : SixItems {
-  static bool in_window(const Call& c, std::int64_t nc) { return PUGHCAPMCV_in_window(c.ts, c.x, nc); }
+  using Window = PUGHCAPMCV_window;
   static void run(const Call& c) { PUGHCAPMCV(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
 };
 
 struct Viscosity : SixItems {
-  static bool in_window(const Call& c, std::int64_t nc) { return PUGVISC_in_window(c.ts, c.x, nc); }
+  using Window = PUGVISC_window;
   static void run(const Call& c) { PUGVISC(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
 };
 
@@ -83,7 +83,7 @@ struct Isotherm {
     return {element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
             element(state, pos[3]), element(state, pos[4]), unused, element(results, *respos), istat};
   }
-  static bool in_window(const Call& c, std::int64_t nc) { return PUGISOC_in_window(c.ts, c.x, nc); }
+  using Window = PUGISOC_window;
   static void run(const Call& c) {
     PUGISOC(c.ts, c.unused2, c.x, c.counts, c.unused5, element(c.counts, 2), element(c.counts, 3), c.unused8, c.results,
             c.unused10, c.istat);
@@ -102,8 +102,8 @@ struct Isotherm {
 // before the results are stored in the host's array, which may overlap them.
 // It takes, in registers, only the addresses the routines read, which the
 // fast path holds anyway: the routines ignore their unused arguments, so
-// nothing else stays live for this path, and the export saves no register
-// for it. Out of line and cold, it costs the fast path one branch.
+// nothing else stays live for this path or for with_zeros, which take the
+// same ones. Out of line and cold, it costs the fast path its branches.
 template <class Routine>
 [[gnu::noinline, gnu::cold]] void guarded(const double* ts, const double* x, const std::int64_t* counts,
                                           double* results, std::int64_t* istat) noexcept {
@@ -122,21 +122,55 @@ template <class Routine>
   for (std::int64_t i = 0; i < n; ++i) c.results[i] = out.values[i];
 }
 
-// The one choice every export makes. nc comes first: with nc <= 0 the
-// routines read no temperature, and with nc > ncomp no component value, so
-// neither may the test. Then the inputs, then the rounding mode. nc - 1 is
-// taken unsigned, so 1 <= nc <= ncomp is one comparison.
+#if !defined(RAVODUDE_NO_FP_GUARD)
+// The calls that may take the fast path have 1 <= nc <= this: ncomp, or 0
+// on a processor that cannot learn the rounding mode without the control
+// register. Set once, when the module is loaded, so that the choice costs
+// the fast path nothing: the test of nc compares with it.
+const std::uint64_t fast_path_nc = fp::has_rounding_probe() ? std::uint64_t{ncomp} : 0;
+
+// The one choice every export makes: whether the call runs in the host's
+// environment. nc comes first: with nc <= 0 the routines read no
+// temperature, and with nc > ncomp no component value, so neither may the
+// test. nc - 1 is taken unsigned, so 1 <= nc <= fast_path_nc is one
+// comparison. Then the temperature, then the component values, then the
+// rounding mode. The exports test the common case, with no zero component
+// value (Window::values_inside_nonzero), inline; a call whose nc and
+// temperature pass but whose values or rounding fail it comes to
+// with_zeros, which tests the values one by one, zeros allowed.
+template <class Routine>
+[[gnu::always_inline]] inline void run_in_host_environment(const Call& c, std::int64_t nc) noexcept {
+  if (static_cast<std::uint64_t>(nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();  // fast_path_nc <= ncomp
+  Routine::run(c);
+}
+
+template <class Routine>
+[[gnu::noinline]] void with_zeros(const double* ts, const double* x, const std::int64_t* counts, double* results,
+                                  std::int64_t* istat) noexcept {
+  const Call c{ts, nullptr, x, counts, nullptr, nullptr, nullptr, results, istat};
+  const std::int64_t nc = *c.counts;
+  if (Routine::Window::values_inside(c.x, nc) && fp::rounds_to_nearest()) {
+    run_in_host_environment<Routine>(c, nc);
+  } else {
+    guarded<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
+  }
+}
+#endif
+
 template <class Routine, class... Args>
 inline void call(Args... args) noexcept {
   const Call c = Routine::bind(args...);
 #if defined(RAVODUDE_NO_FP_GUARD)  // the benchmark's module without any guard
   Routine::run(c);
 #else
-  const std::int64_t nc = *c.counts;
   static_assert(fits_tables(ncomp) && !fits_tables(ncomp + 1));
-  if (static_cast<std::uint64_t>(nc) - 1u < std::uint64_t{ncomp} && Routine::in_window(c, nc) &&
-      fp::rounds_to_nearest()) [[likely]] {
-    Routine::run(c);
+  const std::int64_t nc = *c.counts;
+  if (static_cast<std::uint64_t>(nc) - 1u < fast_path_nc && Routine::Window::temperature_inside(c.ts)) [[likely]] {
+    if (Routine::Window::values_inside_nonzero(c.x, nc) && fp::rounds_to_nearest()) [[likely]] {
+      run_in_host_environment<Routine>(c, nc);
+    } else {
+      with_zeros<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
+    }
   } else {
     guarded<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
   }

@@ -7,7 +7,11 @@
 //
 // The tests read the bits as integers: a floating-point comparison of a
 // subnormal raises the denormal-operand exception, and of a signalling NaN
-// invalid, in the host's environment.
+// invalid, in the host's environment. Every bound is a power of two, so a
+// test needs only the upper half of a double, its sign, exponent field and
+// the top of its mantissa: one 32-bit load, and constants that fit in the
+// instructions. Only a zero needs the lower half as well: zero and the
+// subnormals share an exponent field.
 //
 // The derivations use one rule for sums: doubles that are each zero or at
 // least 2^e in magnitude are multiples of 2^(e-52), and so is every rounded
@@ -16,61 +20,90 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "fp/bits.h"
 
 namespace ravodude::window {
 
-using fp::bits;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the upper half of a double is its second word");
 
-// low <= v <= high for doubles low <= high, both positive: positive doubles
-// order as their bits. Negative values, NaN and infinity are outside.
-constexpr bool inside(std::uint64_t v, double low, double high) noexcept {
-  return v - bits(low) <= bits(high) - bits(low);
+// The upper 32 bits of *p: the sign, the 11 bits of the exponent field and
+// 20 of the mantissa.
+inline std::uint32_t upper_bits(const double* p) noexcept {
+  std::uint32_t u;
+  std::memcpy(&u, reinterpret_cast<const char*>(p) + 4, sizeof u);
+  return u;
 }
 
-// c, which the compiler must then keep in a register: it cannot see
-// through the empty asm, so it loads a 64-bit constant once for all the
-// values tested rather than once for each.
-inline std::uint64_t in_register(std::uint64_t c) noexcept {
-  __asm__("" : "+r"(c));
-  return c;
-}
+// The upper bits of 2^e.
+constexpr std::uint32_t upper_bits_of_power(int e) noexcept { return std::uint32_t(1023 + e) << 20; }
 
-// The test of a component value: a zero of either sign, or low <= |v| <=
-// high. |v| is taken doubled, the sign shifted out (v + v, no mask to load),
-// which also tells a zero.
-class ZeroOrMagnitudeInside {
- public:
-  ZeroOrMagnitudeInside(double low, double high) noexcept
-      : from_(in_register(bits(low) << 1)), span_(in_register((bits(high) << 1) - (bits(low) << 1))) {}
-  bool operator()(std::uint64_t v) const noexcept {
-    const std::uint64_t twice = v << 1;
-    return twice == 0 || twice - from_ <= span_;
+// A routine's temperature window [2^low, 2^high): positive values order as
+// their bits. Negative values, zeros, subnormals, NaN and infinity are
+// outside.
+template <int low, int high>
+struct Temperature {
+  static_assert(low < high && 1023 + low > 0 && 1023 + high <= 2047);
+  static bool inside(const double* ts) noexcept {
+    return upper_bits(ts) - upper_bits_of_power(low) < upper_bits_of_power(high) - upper_bits_of_power(low);
   }
-
- private:
-  std::uint64_t from_, span_;
+};
+struct NoTemperature {
+  static bool inside(const double*) noexcept { return true; }
 };
 
-// The test of a component value: a zero of either sign, or low <= v <= high.
-// The range comes first: a value inside it needs no other test.
-class ZeroOrInside {
- public:
-  ZeroOrInside(double low, double high) noexcept
-      : from_(in_register(bits(low))), span_(in_register(bits(high) - bits(low))) {}
-  bool operator()(std::uint64_t v) const noexcept { return v - from_ <= span_ || (v << 1) == 0; }
+// The test the component values of one call share: each is zero, or lies in
+// [2^low, 2^high) in magnitude (Sign::either) or positive (Sign::positive);
+// high - low is a power of two, 2^span_log2. A value's term is its upper
+// bits, doubled when either sign is allowed (the sign shifted out), less
+// those of 2^low in the same form: a value in the range gives a term below
+// 2^(20 + doubled + span_log2), and any other one, a zero too, a term with a
+// higher bit set. The terms' OR then tells, in one test, whether every
+// value is in the range.
+enum class Sign { either, positive };
 
- private:
-  std::uint64_t from_, span_;
+template <int low, int high, Sign sign>
+struct Scale {
+  static constexpr int span_log2 = __builtin_ctz(unsigned(high - low));
+  static_assert(high > low && high - low == 1 << span_log2 && 1023 + low > 0 && 1023 + high <= 2047);
+  static constexpr int shift = sign == Sign::either ? 1 : 0;
+  static constexpr int outside_from = 20 + shift + span_log2;
+  static_assert(outside_from <= 32);
+
+  static std::uint32_t term(std::uint32_t upper) noexcept {
+    return (upper << shift) - (upper_bits_of_power(low) << shift);
+  }
+  static bool all_inside(std::uint32_t terms) noexcept {
+    if constexpr (outside_from == 32) {
+      return static_cast<std::int32_t>(terms) >= 0;
+    } else {
+      return terms >> outside_from == 0;
+    }
+  }
+  // +0 only for Sign::positive.
+  static bool zero_or_inside(const double* v) noexcept {
+    return (fp::bits(v) << shift) == 0 || all_inside(term(upper_bits(v)));
+  }
 };
 
-// Whether test(bits) holds for each of the component values x(1) to x(nc),
-// 1 <= nc <= 3. The first value outside ends the check, and no value stays
-// in a register once tested: the check must cost next to nothing.
-template <class Test>
-[[gnu::always_inline]] inline bool each_component(const double* x, std::int64_t nc, Test test) noexcept {
-  return test(bits(x)) && (nc < 2 || test(bits(x + 1))) && (nc < 3 || test(bits(x + 2)));
-}
+// A routine's window: its temperature's and its component values' (Scale),
+// for calls with 1 <= nc <= 3; no value beyond x(nc) is read.
+template <class Temperature, class Values>
+struct Window {
+  static bool temperature_inside(const double* ts) noexcept { return Temperature::inside(ts); }
+  // The test of the common case, which has no zero component value: it
+  // takes the terms of x(1), x(nc/2 + 1) and x(nc), which are the values
+  // once each for nc = 3 and some twice for nc < 3, so that no branch
+  // depends on nc. A zero fails it; values_inside() then tells.
+  static bool values_inside_nonzero(const double* x, std::int64_t nc) noexcept {
+    return Values::all_inside(Values::term(upper_bits(x)) | Values::term(upper_bits(x + (nc >> 1))) |
+                              Values::term(upper_bits(x + (nc - 1))));
+  }
+  static bool values_inside(const double* x, std::int64_t nc) noexcept {
+    return Values::zero_or_inside(x) && (nc < 2 || Values::zero_or_inside(x + 1)) &&
+           (nc < 3 || Values::zero_or_inside(x + 2));
+  }
+};
 
 }  // namespace ravodude::window
