@@ -17,6 +17,7 @@
 // inexact exception traps inside the window and not outside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cfloat>
@@ -685,8 +686,15 @@ int inexact_child(char** args) {
   std::_Exit(istat == 1 || istat == 0 ? 0 : 2);
 }
 
-// True when the call of b trapped, false when it returned.
-testing::AssertionResult trapped(const Boundary& b) {
+// A child started for one call, and how it ended: trapped, or returned.
+#if defined(_WIN32)
+using Child = HANDLE;
+#else
+using Child = pid_t;
+#endif
+
+// Starts the child that makes the call of b; false when it cannot start.
+bool start_child(const Boundary& b, Child& child) {
   std::vector<std::string> args = {self_path, "--inexact-trap-child", std::to_string(static_cast<int>(b.routine)),
                                    std::to_string(b.state.nc)};
   char buf[40];
@@ -700,25 +708,32 @@ testing::AssertionResult trapped(const Boundary& b) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return testing::AssertionFailure() << "cannot start the child";
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  if (code == 3) return testing::AssertionSuccess() << "trapped";
-  if (code == 0) return testing::AssertionFailure() << "returned";
-  return testing::AssertionFailure() << "child ended with status " << code;
+  child = pi.hProcess;
+  return true;
 #else
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, self_path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    return testing::AssertionFailure() << "cannot start the child";
+  return posix_spawn(&child, self_path.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+#endif
+}
+
+// Waits for the child: success when it trapped, failure "returned" when the
+// call returned.
+testing::AssertionResult trapped(Child child) {
+#if defined(_WIN32)
+  WaitForSingleObject(child, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(child, &code);
+  CloseHandle(child);
+  if (code == 3) return testing::AssertionSuccess() << "trapped";
+  if (code == 0) return testing::AssertionFailure() << "returned";
+  return testing::AssertionFailure() << "child ended with status " << code;
+#else
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(child, &status, 0);
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGFPE) return testing::AssertionSuccess() << "trapped";
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionFailure() << "returned";
   return testing::AssertionFailure() << "child ended with status " << status;
@@ -726,17 +741,27 @@ testing::AssertionResult trapped(const Boundary& b) {
 }
 
 // A call whose arithmetic is exact (the molar mass of 2^-512 alone, say)
-// raises no inexact on either path; every other call inside must trap.
+// raises no inexact on either path; every other call inside must trap. The
+// children run a few at a time: under Wine each takes a while to start.
 TEST(Window, InsideTheCallRunsInTheHostsEnvironmentOutsideInTheLibrarys) {
   constexpr unsigned inexact = 0x20;  // MXCSR's precision flag
-  for (const Boundary& b : boundaries()) {
-    const testing::AssertionResult t = trapped(b);
-    const std::string said = t.message();
-    ASSERT_TRUE(said == "trapped" || said == "returned") << said;
-    const bool exact = (run(b.routine, b.state, 0).flags & inexact) == 0;
-    EXPECT_EQ(static_cast<bool>(t), b.inside && !exact)
-        << name_of(b.routine) << " ts=" << b.state.ts << " x=(" << b.state.x[0] << ", " << b.state.x[1] << ", "
-        << b.state.x[2] << ") nc=" << b.state.nc << ": " << said;
+  constexpr std::size_t at_once = 8;
+  const std::vector<Boundary> cases = boundaries();
+  for (std::size_t first = 0; first < cases.size(); first += at_once) {
+    const std::size_t end = std::min(cases.size(), first + at_once);
+    std::vector<Child> children(end - first);
+    for (std::size_t i = first; i < end; ++i)
+      ASSERT_TRUE(start_child(cases[i], children[i - first])) << "cannot start a child";
+    for (std::size_t i = first; i < end; ++i) {
+      const Boundary& b = cases[i];
+      const testing::AssertionResult t = trapped(children[i - first]);
+      const std::string said = t.message();
+      EXPECT_TRUE(said == "trapped" || said == "returned") << said;
+      const bool exact = (run(b.routine, b.state, 0).flags & inexact) == 0;
+      EXPECT_EQ(static_cast<bool>(t), b.inside && !exact)
+          << name_of(b.routine) << " ts=" << b.state.ts << " x=(" << b.state.x[0] << ", " << b.state.x[1] << ", "
+          << b.state.x[2] << ") nc=" << b.state.nc << ": " << said;
+    }
   }
 }
 #endif
