@@ -55,10 +55,26 @@ void exact(Fn f, double x, Mp& out) {
   }
 }
 
+// The correctly rounded double, as MPFR rounds it in double's own format:
+// 53 bits, double's exponent range and its subnormals. MPFR rounds every
+// result correctly, so this is the same double as the 400-bit value rounded,
+// for a fraction of the work.
 double reference(Fn f, double x) {
-  Mp y;
-  exact(f, x, y);
-  return mpfr_get_d(y.get(), MPFR_RNDN);
+  const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
+  mpfr_set_emin(-1073);  // the least subnormal, 2^-1074, is 0.5 * 2^-1073
+  mpfr_set_emax(1024);
+  mpfr_t arg, y;
+  mpfr_init2(arg, 53);
+  mpfr_init2(y, 53);
+  mpfr_set_d(arg, x, MPFR_RNDN);
+  int inexact = f == Fn::exp ? mpfr_exp(y, arg, MPFR_RNDN) : mpfr_exp10(y, arg, MPFR_RNDN);
+  inexact = mpfr_subnormalize(y, inexact, MPFR_RNDN);
+  const double rounded = mpfr_get_d(y, MPFR_RNDN);
+  mpfr_clear(arg);
+  mpfr_clear(y);
+  mpfr_set_emin(emin);
+  mpfr_set_emax(emax);
+  return rounded;
 }
 
 // Counts misrounded results over one range and prints the count.
