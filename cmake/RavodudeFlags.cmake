@@ -22,6 +22,10 @@ endif()
 # last matching map wins.
 set(prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 target_compile_options(ravodude_flags INTERFACE ${prefix_maps})
+# Nor the compiler's switches, which the build ID would carry into the
+# stripped binaries: a tree configured with other warnings (tools/check's
+# -Werror) builds the same bytes as a release tree.
+target_compile_options(ravodude_flags INTERFACE -gno-record-gcc-switches)
 target_link_options(ravodude_flags INTERFACE ${prefix_maps})
 
 # The Windows module and programs carry their C++ runtime and threads inside,
