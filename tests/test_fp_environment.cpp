@@ -25,6 +25,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -693,8 +694,8 @@ using Child = HANDLE;
 using Child = pid_t;
 #endif
 
-// Starts the child that makes the call of b; false when it cannot start.
-bool start_child(const Boundary& b, Child& child) {
+// Starts the child that makes the call of b.
+testing::AssertionResult start_child(const Boundary& b, Child& child) {
   std::vector<std::string> args = {self_path, "--inexact-trap-child", std::to_string(static_cast<int>(b.routine)),
                                    std::to_string(b.state.nc)};
   char buf[40];
@@ -708,15 +709,24 @@ bool start_child(const Boundary& b, Child& child) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  // Wine on a loaded machine now and then fails to start a process; the
+  // start is the test's, not the library's, so it is tried again.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) break;
+    const DWORD error = GetLastError();
+    if (attempt == 5) return testing::AssertionFailure() << "cannot start a child: error " << error;
+    Sleep(200 * attempt);
+  }
   CloseHandle(pi.hThread);
   child = pi.hProcess;
-  return true;
+  return testing::AssertionSuccess();
 #else
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return posix_spawn(&child, self_path.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+  const int error = posix_spawn(&child, self_path.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (error != 0) return testing::AssertionFailure() << "cannot start a child: " << std::strerror(error);
+  return testing::AssertionSuccess();
 #endif
 }
 
@@ -751,7 +761,7 @@ TEST(Window, InsideTheCallRunsInTheHostsEnvironmentOutsideInTheLibrarys) {
     const std::size_t end = std::min(cases.size(), first + at_once);
     std::vector<Child> children(end - first);
     for (std::size_t i = first; i < end; ++i)
-      ASSERT_TRUE(start_child(cases[i], children[i - first])) << "cannot start a child";
+      ASSERT_TRUE(start_child(cases[i], children[i - first]));
     for (std::size_t i = first; i < end; ++i) {
       const Boundary& b = cases[i];
       const testing::AssertionResult t = trapped(children[i - first]);
