@@ -14,16 +14,33 @@
 # with fused multiply-add, which must be proved too; each must change the
 # script.
 #
-#   run_proofs.sh [DIRECTORY OF THE SOURCES]    default: the parent directory
+#   run_proofs.sh [--sources DIRECTORY] [SCRIPT...]
+# The sources default to the parent directory, the scripts to every one
+# here; a script is named by its file name, so that each can be a test of
+# its own and the tests can run side by side.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-src=${1:-$here/..}
+src=$here/..
+if [ "${1:-}" = --sources ]; then
+  src=$2
+  shift 2
+fi
+if [ $# -eq 0 ]; then
+  set -- "$here"/*.g "$here"/*.sollya
+else
+  for name; do
+    shift
+    case $name in */* | *[!A-Za-z0-9_.-]*) echo "not a proof script here: $name" >&2; exit 2 ;; esac
+    [ -f "$here/$name" ] || { echo "no proof script $name here" >&2; exit 2; }
+    set -- "$@" "$here/$name"
+  done
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
 
 python3 "$here/constants.py" gappa "$src" >"$tmp/prelude.g"
-python3 "$here/constants.py" sollya "$src" >"$tmp/prelude.sollya"
+case " $* " in *.sollya\ *) python3 "$here/constants.py" sollya "$src" >"$tmp/prelude.sollya" ;; esac
 
 run() {  # kind, script file; prints the prover's output to $tmp/out
   if [ "$1" = gappa ]; then
@@ -57,7 +74,7 @@ prove() {  # kind, script, label: reports the prover's verdict and output
   fi
 }
 
-for script in "$here"/*.g "$here"/*.sollya; do
+for script; do
   [ -e "$script" ] || continue
   name=$(basename "$script")
   case $name in *.g) kind=gappa ;; *) kind=sollya ;; esac
