@@ -30,10 +30,11 @@ const char* name(Fn f) { return f == Fn::exp ? "exp" : "pow10"; }
 double library(Fn f, double x) { return f == Fn::exp ? ravodude::math::exp(x) : ravodude::math::pow10(x); }
 
 // Multiple-precision values: 400 bits leave any double far from a double
-// rounding, since no result lies within 2^-150 of a midpoint.
+// rounding, since no result lies within 2^-150 of a midpoint. Fewer bits
+// where a value only measures a larger error.
 class Mp {
  public:
-  Mp() { mpfr_init2(v_, 400); }
+  explicit Mp(mpfr_prec_t precision = 400) { mpfr_init2(v_, precision); }
   ~Mp() { mpfr_clear(v_); }
   Mp(const Mp&) = delete;
   Mp& operator=(const Mp&) = delete;
@@ -43,6 +44,7 @@ class Mp {
   mpfr_t v_;
 };
 
+// The exact value to the precision of out.
 void exact(Fn f, double x, Mp& out) {
   Mp arg;
   mpfr_set_d(arg.get(), x, MPFR_RNDN);
@@ -195,7 +197,8 @@ TEST(MathBounds, FastEstimateWithinItsBound) {
     if (fused && !ravodude::math::has_fma()) continue;
     for (Fn f : {Fn::exp, Fn::pow10}) {
       auto next = f == Fn::exp ? uniform(-708.0, 708.0) : uniform(-307.0, 307.0);
-      Mp v, sum, diff;
+      // The errors measured lie near 2^-70: 160 bits measure them to 2^-150.
+      Mp v(160), sum(160), diff(160);
       double worst = 0.0;
       for (int i = 0; i < 300'000; ++i) {
         const double x = (i % 3 == 0) ? next() : (i % 3 == 1 ? uniform(-3.0, 25.0)() : log_uniform(-40, 0)());
