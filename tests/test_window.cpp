@@ -42,7 +42,6 @@ std::vector<double> values() {
   return v;
 }
 
-template <class Window>
 struct Bounds {
   double t_low, t_high;  // t_low = 0: no temperature
   double x_low, x_high;
@@ -50,19 +49,17 @@ struct Bounds {
 };
 
 // The window as the documentation states it.
-template <class Window>
-bool temperature_inside(const Bounds<Window>& b, double t) {
+bool temperature_inside(const Bounds& b, double t) {
   return b.t_low == 0 || (t >= b.t_low && t < b.t_high);
 }
-template <class Window>
-bool value_inside(const Bounds<Window>& b, double x) {
+bool value_inside(const Bounds& b, double x) {
   if (b.either_sign ? x == 0 : (x == 0 && !std::signbit(x))) return true;
   const double m = b.either_sign ? std::fabs(x) : x;
   return m >= b.x_low && m < b.x_high;
 }
 
 template <class Window>
-void check(const Bounds<Window>& b) {
+void check(const Bounds& b) {
   const std::vector<double> all = values();
   // Each value as the temperature, and as the component value in each place
   // of each nc, the others ordinary; each array is as long as nc, so that a
@@ -87,11 +84,11 @@ void check(const Bounds<Window>& b) {
 }
 
 TEST(Window, IntegerTestsAgreeWithTheStatedBounds) {
-  check(Bounds<PUAVMOLW_window>{0, 0, 0x1p-512, 0x1p512, true});
-  check(Bounds<PUGHCAPMCV_window>{8, 0x1p27, 0x1p-512, 0x1p512, true});
-  check(Bounds<PUGENTHM_window>{8, 0x1p27, 0x1p-512, 0x1p512, true});
-  check(Bounds<PUGVISC_window>{8, 0x1p27, 0x1p-512, 0x1p512, true});
-  check(Bounds<PUGISOC_window>{16, 0x1p27, 0x1p-256, 0x1p256, false});
+  check<PUAVMOLW_window>({0, 0, 0x1p-512, 0x1p512, true});
+  check<PUGHCAPMCV_window>({8, 0x1p27, 0x1p-512, 0x1p512, true});
+  check<PUGENTHM_window>({8, 0x1p27, 0x1p-512, 0x1p512, true});
+  check<PUGVISC_window>({8, 0x1p27, 0x1p-512, 0x1p512, true});
+  check<PUGISOC_window>({16, 0x1p27, 0x1p-256, 0x1p256, false});
 }
 
 }  // namespace
