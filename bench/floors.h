@@ -87,7 +87,9 @@ void floor_PUGVISC(const double* state, const std::int64_t* counts, double* resu
   *istat = 1;
 }
 
-// Positive temperatures only: the floor has no diagnostic line.
+// Positive temperatures only: the floor has no diagnostic line. Component 2
+// (ads_k0 zero) has no affinity and no loading; its terms are left out, as
+// the module leaves them out inside its window.
 template <class Maths>
 void floor_PUGISOC(const double* state, const std::int64_t* counts, double* results,
                    const void*, const std::int64_t* pos, const std::int64_t* respos,
@@ -101,11 +103,12 @@ void floor_PUGISOC(const double* state, const std::int64_t* counts, double* resu
   double k[3];
   double s = 0.0;
   for (std::int64_t i = 0; i < nc; ++i) {
+    if (ads_k0[i] == 0.0) continue;
     k[i] = ((ads_k0[i] / k0_divisor) * f) * Maths::exp(ads_e[i] / g);
     s = s + k[i] * x[i];
   }
   double* out = results + (*respos - 1);
-  for (std::int64_t i = 0; i < nc; ++i) out[i] = ((ads_qmax[i] * k[i]) * x[i]) / (s + 1.0);
+  for (std::int64_t i = 0; i < nc; ++i) out[i] = ads_k0[i] == 0.0 ? 0.0 : ((ads_qmax[i] * k[i]) * x[i]) / (s + 1.0);
   *istat = 1;
 }
 

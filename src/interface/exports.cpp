@@ -88,6 +88,9 @@ struct Isotherm {
     PUGISOC(c.ts, c.unused2, c.x, c.counts, c.unused5, element(c.counts, 2), element(c.counts, 3), c.unused8, c.results,
             c.unused10, c.istat);
   }
+  static void run_inside_window(const Call& c, std::int64_t nc) {
+    PUGISOC_inside_window(c.ts, c.x, nc, c.results, c.istat);
+  }
   static std::int64_t results(std::int64_t nc) { return nc >= 1 && fits_tables(nc) ? nc : 0; }
   static constexpr bool ts_read_when_empty = false;
 };
@@ -141,7 +144,11 @@ const std::uint64_t fast_path_nc = fp::has_rounding_probe() ? std::uint64_t{ncom
 template <class Routine>
 [[gnu::always_inline]] inline void run_in_host_environment(const Call& c, std::int64_t nc) noexcept {
   if (static_cast<std::uint64_t>(nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();  // fast_path_nc <= ncomp
-  Routine::run(c);
+  if constexpr (requires { Routine::run_inside_window(c, nc); }) {
+    Routine::run_inside_window(c, nc);
+  } else {
+    Routine::run(c);
+  }
 }
 
 template <class Routine>

@@ -23,9 +23,21 @@ inline double square_root(double t) {
 #endif
 }
 
+// Whether a call is known to lie in the routine's window (properties.h).
+enum class Inputs { any, inside_window };
+
 // The loadings for 0 < nc <= ncomp, with the exp of Ops.
-template <class Ops>
+//
+// Inside the window a component whose ads_k0 is zero (component 2) adds
+// nothing and adsorbs nothing, so its terms are left out: with T in the
+// window f is finite and positive and ads_e/g finite, so its affinity is
+// (+0 f) exp(ads_e/g) = +0; with x(i) finite and at least +0 its term
+// +0 x(i) adds +0 to s, which leaves s as it is (s >= +0), and its loading
+// (+0 x(i))/(1 + S) is +0. No temperature there is at or below zero either.
+// The bits are those of the whole formula.
+template <class Ops, Inputs inputs>
 [[gnu::always_inline]] inline void loadings(double t, const double* x, std::int64_t nc, double* results) {
+  constexpr bool inside_window = inputs == Inputs::inside_window;
   const double f = tfactor / square_root(t);
   const double g = neg_gas_constant * t;
 
@@ -43,23 +55,35 @@ template <class Ops>
 #pragma GCC unroll 3
 #endif
   for (std::int64_t i = 0; i < nc; ++i) {
-    if (t <= 0.0) DIAGWRITE(i + 1, t);
+    if (inside_window && ads_k0[i] == 0.0) continue;
+    if (!inside_window && t <= 0.0) DIAGWRITE(i + 1, t);
     ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * math::exp<Ops>(ads_e[i] / g);
     xs[i] = x[i];
     s = s + ads_k[i] * xs[i];
   }
   for (std::int64_t i = 0; i < nc; ++i) {
-    results[i] = ((ads_qmax[i] * ads_k[i]) * xs[i]) / (s + 1.0);
+    results[i] = inside_window && ads_k0[i] == 0.0 ? 0.0 : ((ads_qmax[i] * ads_k[i]) * xs[i]) / (s + 1.0);
   }
 }
 
+template <Inputs inputs>
 [[gnu::noinline]] void loadings_plain(double t, const double* x, std::int64_t nc, double* results) {
-  loadings<math::PlainOps>(t, x, nc, results);
+  loadings<math::PlainOps, inputs>(t, x, nc, results);
 }
 
+template <Inputs inputs>
 RAVODUDE_WITH_FMA [[gnu::noinline]] void loadings_with_fma(double t, const double* x, std::int64_t nc,
                                                              double* results) {
-  loadings<math::FusedOps>(t, x, nc, results);
+  loadings<math::FusedOps, inputs>(t, x, nc, results);
+}
+
+template <Inputs inputs>
+void store_loadings(double t, const double* x, std::int64_t nc, double* results) {
+  if (math::has_fma()) {
+    loadings_with_fma<inputs>(t, x, nc, results);
+  } else {
+    loadings_plain<inputs>(t, x, nc, results);
+  }
 }
 
 }  // namespace
@@ -74,13 +98,13 @@ void PUGISOC(const double* ts, const double* /*unused2*/, const double* x,
     *istat = 0;
     return;
   }
-  if (nc > 0) {
-    if (math::has_fma()) {
-      loadings_with_fma(*ts, x, nc, results);
-    } else {
-      loadings_plain(*ts, x, nc, results);
-    }
-  }
+  if (nc > 0) store_loadings<Inputs::any>(*ts, x, nc, results);
+  *istat = 1;
+}
+
+void PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results,
+                           std::int64_t* istat) noexcept {
+  store_loadings<Inputs::inside_window>(*ts, x, nc, results);
   *istat = 1;
 }
 

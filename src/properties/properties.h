@@ -103,4 +103,9 @@ void PUGISOC(const double* ts, const double* unused2, const double* x,
 using PUGISOC_window =
     window::Window<window::Temperature<4, 27>, window::Scale<-256, 256, window::Sign::positive>>;
 
+// PUGISOC for a call in its window with 1 <= nc <= ncomp, where it is
+// cheaper and gives the same bits (adsorption.cpp).
+void PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results,
+                           std::int64_t* istat) noexcept;
+
 }  // namespace ravodude
