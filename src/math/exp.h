@@ -55,12 +55,20 @@ inline bool has_fma() noexcept {
 #endif
 }
 
+// exp for 2^-54 <= |x| < 708, where the caller knows x lies: the range
+// test of exp left out.
+template <class Ops>
+[[gnu::always_inline]] inline double exp_in_range(double x) noexcept {
+  double result;
+  if (detail::settle<Ops>(detail::reduce_exp<Ops>(x), &result)) [[likely]] return result;
+  return detail::exp_rest(x);
+}
+
 template <class Ops>
 [[gnu::always_inline]] inline double exp(double x) noexcept {
-  double result;
   // exp(708) and exp(-708) are normal doubles; NaN fails the range test.
   if (detail::within(x, 0x1p-54, 708.0)) [[likely]] {
-    if (detail::settle<Ops>(detail::reduce_exp<Ops>(x), &result)) [[likely]] return result;
+    return exp_in_range<Ops>(x);
   } else if (detail::magnitude(x) < detail::magnitude(0x1p-54)) {
     return 1.0 + x;  // exp(x) lies nearer 1 than any midpoint: this rounds to 1
   }

@@ -34,10 +34,13 @@ enum class Inputs { any, inside_window };
 // (+0 f) exp(ads_e/g) = +0; with x(i) finite and at least +0 its term
 // +0 x(i) adds +0 to s, which leaves s as it is (s >= +0), and its loading
 // (+0 x(i))/(1 + S) is +0. No temperature there is at or below zero either.
-// The bits are those of the whole formula.
+// The exponents left, 2.9e-5 to 327 there, lie inside exp's range, so its
+// range test goes too. The bits are those of the whole formula.
 template <class Ops, Inputs inputs>
 [[gnu::always_inline]] inline void loadings(double t, const double* x, std::int64_t nc, double* results) {
   constexpr bool inside_window = inputs == Inputs::inside_window;
+  // The exports call the routine inside its window only with 1 <= nc <= ncomp.
+  if (inside_window && static_cast<std::uint64_t>(nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();
   const double f = tfactor / square_root(t);
   const double g = neg_gas_constant * t;
 
@@ -57,7 +60,9 @@ template <class Ops, Inputs inputs>
   for (std::int64_t i = 0; i < nc; ++i) {
     if (inside_window && ads_k0[i] == 0.0) continue;
     if (!inside_window && t <= 0.0) DIAGWRITE(i + 1, t);
-    ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * math::exp<Ops>(ads_e[i] / g);
+    const double exponent = ads_e[i] / g;
+    const double e = inside_window ? math::exp_in_range<Ops>(exponent) : math::exp<Ops>(exponent);
+    ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * e;
     xs[i] = x[i];
     s = s + ads_k[i] * xs[i];
   }

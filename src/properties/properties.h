@@ -88,7 +88,8 @@ void PUGISOC(const double* ts, const double* unused2, const double* x,
 //   1, just below 2^27 K) and 327.0 (component 3, 16 K): exp (math/exp.h)
 //   is 1, or computed with every part of its fast path zero or above
 //   2^-400 and its accurate path in the library's environment; at most
-//   1.0e142.
+//   1.0e142. Component 2 left out, every exponent is inside exp's range
+//   test (2^-54 to 708), which the routine can skip.
 // - The affinities: ads_k(2) = 0; ads_k(1) in [2.6e-5, 4.3e105], ads_k(3)
 //   in [9.8e-7, 2.9e139]; ads_k(1)/ads_k(3) at least 1.4e-34 (at 16 K) and
 //   ads_k(3)/ads_k(1) at least 0.037.
