@@ -61,8 +61,8 @@ template <class Ops, Inputs inputs>
     if (inside_window && ads_k0[i] == 0.0) continue;
     if (!inside_window && t <= 0.0) DIAGWRITE(i + 1, t);
     const double exponent = ads_e[i] / g;
-    const double e = inside_window ? math::exp_in_range<Ops>(exponent) : math::exp<Ops>(exponent);
-    ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * e;
+    const double exponential = inside_window ? math::exp_in_range<Ops>(exponent) : math::exp<Ops>(exponent);
+    ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * exponential;
     xs[i] = x[i];
     s = s + ads_k[i] * xs[i];
   }
