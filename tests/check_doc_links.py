@@ -6,11 +6,13 @@ to hyphens). Links in code are not links.
 
 Usage: check_doc_links.py FILE.md..."""
 
+import bisect
 import re
 import sys
 from pathlib import Path
 
-LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
+# Link text runs to its closing bracket, over line ends but not a blank line.
+LINK = re.compile(r"!?\[(?:[^\]\n]|\n(?!\n))*\]\(([^)\s]+)\)")
 
 
 def prose(path):
@@ -28,20 +30,35 @@ def anchors(path):
             for _, line in prose(path) if line.startswith("#")}
 
 
+def links(path):
+    """The targets of a file's links, with the line each starts on. A link's
+    text may wrap onto the next line, as the renderer allows, but not across
+    a blank line or a code block."""
+    starts, numbers, text, last = [], [], "", 0
+    for number, line in prose(path):
+        if number != last + 1:
+            text += "\n"  # a code block between: a break like a blank line
+        starts.append(len(text))
+        numbers.append(number)
+        text += line + "\n"
+        last = number
+    for match in LINK.finditer(text):
+        yield numbers[bisect.bisect_right(starts, match.start()) - 1], match.group(1)
+
+
 def main(files):
     broken = []
     for name in files:
         path = Path(name)
-        for number, line in prose(path):
-            for target in LINK.findall(line):
-                if re.match(r"[a-z]+:", target):
-                    continue
-                file_part, _, fragment = target.partition("#")
-                linked = (path.parent / file_part).resolve() if file_part else path
-                if not linked.exists():
-                    broken.append(f"{path}:{number}: {target}: no such file")
-                elif fragment and (linked.suffix != ".md" or fragment not in anchors(linked)):
-                    broken.append(f"{path}:{number}: {target}: no such heading")
+        for number, target in links(path):
+            if re.match(r"[a-z]+:", target):
+                continue
+            file_part, _, fragment = target.partition("#")
+            linked = (path.parent / file_part).resolve() if file_part else path
+            if not linked.exists():
+                broken.append(f"{path}:{number}: {target}: no such file")
+            elif fragment and (linked.suffix != ".md" or fragment not in anchors(linked)):
+                broken.append(f"{path}:{number}: {target}: no such heading")
     for line in broken:
         print(line)
     print(f"{len(files)} files checked, {len(broken)} broken links")
