@@ -31,7 +31,7 @@ function(ravodude_link_portably target)
   endif()
   list(TRANSFORM RAVODUDE_GLIBC_WRAPPED PREPEND "-Wl,--wrap=" OUTPUT_VARIABLE wraps)
   target_link_options(${target} PRIVATE
-    -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections ${wraps})
+    $<$<LINK_LANGUAGE:CXX>:-static-libstdc++> -static-libgcc -Wl,--exclude-libs,ALL -Wl,--gc-sections ${wraps})
   # The wrappers as objects, not an archive: the C++ runtime's references to
   # them come after any archive of ours on the command line. Those no one
   # calls are dropped with their sections.

@@ -35,7 +35,8 @@ struct Results {
 };
 
 // Each export's binding (the host's positions turned into addresses), its
-// routine, its window and how many results it writes.
+// routine, its window and how many results it writes. ts_read_when_empty
+// serves only the guarded path, which the benchmark's guard-free build lacks.
 struct MolarMass {
   static Call bind(const double* state, const std::int64_t* counts, double* results, const void*,
                    const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) {
@@ -45,7 +46,7 @@ struct MolarMass {
   using Window = PUAVMOLW_window;
   static void run(const Call& c) { PUAVMOLW(c.x, c.counts, c.results, c.istat); }
   static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
-  static constexpr bool ts_read_when_empty = false;  // it reads no temperature at all
+  [[maybe_unused]] static constexpr bool ts_read_when_empty = false;  // it reads no temperature at all
 };
 
 // The three routines of the temperature and the component values.
@@ -56,12 +57,12 @@ struct SixItems {
             nullptr, element(results, *respos), istat};
   }
   static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
-  static constexpr bool ts_read_when_empty = false;
+  [[maybe_unused]] static constexpr bool ts_read_when_empty = false;
 };
 
 // The enthalpy reads the temperature for nc <= 0 too: (ts - tref) times a zero sum.
 struct Enthalpy : SixItems {
-  static constexpr bool ts_read_when_empty = true;
+  [[maybe_unused]] static constexpr bool ts_read_when_empty = true;
   using Window = PUGENTHM_window;
   static void run(const Call& c) { PUGENTHM(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
 };
@@ -92,7 +93,7 @@ struct Isotherm {
     PUGISOC_inside_window(c.ts, c.x, nc, c.results, c.istat);
   }
   static std::int64_t results(std::int64_t nc) { return nc >= 1 && fits_tables(nc) ? nc : 0; }
-  static constexpr bool ts_read_when_empty = false;
+  [[maybe_unused]] static constexpr bool ts_read_when_empty = false;
 };
 
 // The guarded path: the routine in the library's environment. It reads its

@@ -99,7 +99,7 @@ double round_sum(const Triple& v, double extra) {
   std::uint64_t bits;
   std::memcpy(&bits, &tail, sizeof bits);
   if (rest != 0.0 && tail != 0.0 && (bits & 1) == 0) {
-    bits += (std::signbit(rest) == std::signbit(tail)) ? 1 : -1;  // the odd neighbour toward rest
+    bits = std::signbit(rest) == std::signbit(tail) ? bits + 1 : bits - 1;  // the odd neighbour toward rest
     std::memcpy(&tail, &bits, sizeof tail);
   }
   return v.hi + tail;

@@ -32,7 +32,7 @@
 #include "exp_fast.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#define RAVODUDE_WITH_FMA __attribute__((target("fma")))
+#define RAVODUDE_WITH_FMA [[gnu::target("fma")]]
 #else
 #define RAVODUDE_WITH_FMA
 #endif

@@ -21,6 +21,7 @@ def from_ctest(name: str) -> str:
 BUILD_DIR = Path(from_ctest("RAVODUDE_TEST_BUILD_DIR"))
 PARTIAL_MODULE = Path(from_ctest("RAVODUDE_TEST_PARTIAL_MODULE"))
 CMAKE = from_ctest("RAVODUDE_TEST_CMAKE")
+STRIP = from_ctest("RAVODUDE_TEST_STRIP")  # the one `cmake --install --strip` runs
 INSTALL_PYTHONDIR = from_ctest("RAVODUDE_TEST_INSTALL_PYTHONDIR")
 SOURCE_PACKAGE_DIR = Path(__file__).resolve().parents[2] / "python"
 

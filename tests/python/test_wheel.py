@@ -11,7 +11,7 @@ from types import SimpleNamespace
 
 import pytest
 
-from build_tree import BUILD_DIR
+from build_tree import BUILD_DIR, STRIP
 from support import SOURCE_DIR, project_version
 
 
@@ -92,7 +92,7 @@ def test_the_wheel_of_the_build_tree(wheels):
         modes = {entry.filename: entry.external_attr >> 16 for entry in archive.infolist()}
         for binary in ("ravodude.so", "ravodude_arrays.so"):
             stripped = wheels[0].parent / f"stripped-{binary}"
-            subprocess.run(["strip", "-o", str(stripped), str(BUILD_DIR / binary)], check=True)
+            subprocess.run([STRIP, "-o", str(stripped), str(BUILD_DIR / binary)], check=True)
             assert archive.read(f"ravodude/native-libs/{binary}") == stripped.read_bytes()
             assert modes.pop(f"ravodude/native-libs/{binary}") == 0o100755
     assert set(modes.values()) == {0o100644}
