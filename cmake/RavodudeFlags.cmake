@@ -9,8 +9,18 @@ ravodude_check_toolchain("${CMAKE_CXX_COMPILER_ID}" "${CMAKE_CXX_SIMULATE_ID}" "
                          "${CMAKE_SYSTEM_PROCESSOR}")
 ravodude_check_fp_flags("${CMAKE_CXX_COMPILER_ID}")
 
+# Every floating-point operation stays where the source puts it: behind
+# the test that guards it, and on its side of a switch of the environment
+# (fp/fp_environment.h). Compilers may otherwise assume that no operation
+# traps and compute one before its guard, such as a division hoisted out of
+# a loop whose test would skip it, which kills a host that unmasks traps;
+# GCC keeps the order by its default, Clang does not. Clang's strict
+# exception behaviour is the one its manual says keeps the exception
+# semantics of the source; GCC's -ftrapping-math is its default, stated.
+# The library computes in C++ only.
+ravodude_exception_flags(ravodude_exception_flags "${CMAKE_CXX_COMPILER_ID}")
 target_compile_options(ravodude_flags INTERFACE
-  -ffp-contract=off -fno-fast-math -fno-math-errno
+  -ffp-contract=off -fno-fast-math -fno-math-errno $<$<COMPILE_LANGUAGE:CXX>:${ravodude_exception_flags}>
   $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Wpedantic -Wconversion -Wshadow>)
 if(RAVODUDE_WARNINGS_AS_ERRORS)
   target_compile_options(ravodude_flags INTERFACE -Werror)

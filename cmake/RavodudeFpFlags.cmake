@@ -37,3 +37,28 @@ function(ravodude_check_fp_flags compiler_id)
   message(FATAL_ERROR "ravodude: the build does not set the floating-point flags of the "
                       "${compiler_id} C++ compiler. It would need ${needed}. Use GCC or Clang (MinGW-w64 for Windows).")
 endfunction()
+
+# The flags that keep floating-point operations in source order around
+# branches and environment switches (RavodudeFlags.cmake), in out_var. A
+# compiler that accepts them for this target only with a warning that it
+# ignores them (clang 14 for aarch64) stops the configuration.
+function(ravodude_exception_flags out_var compiler_id)
+  if(compiler_id STREQUAL "GNU")
+    set(flags -ftrapping-math)
+  else()
+    set(flags -ffp-exception-behavior=strict)
+  endif()
+  include(CheckCXXSourceCompiles)
+  list(JOIN flags " " CMAKE_REQUIRED_FLAGS)
+  string(APPEND CMAKE_REQUIRED_FLAGS " -Werror")
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles("double f(double a, double b) { return a / b; }\nint main() { return 0; }"
+                            RAVODUDE_EXCEPTION_FLAGS_SUPPORTED)
+  if(NOT RAVODUDE_EXCEPTION_FLAGS_SUPPORTED)
+    message(FATAL_ERROR "ravodude: the ${compiler_id} C++ compiler ${CMAKE_CXX_COMPILER_VERSION} ignores "
+                        "${flags} for ${CMAKE_SYSTEM_PROCESSOR}; without it the compiler may compute a "
+                        "floating-point operation ahead of the test that guards it. Use GCC, or a Clang "
+                        "that supports it for this processor.")
+  endif()
+  set(${out_var} ${flags} PARENT_SCOPE)
+endfunction()
