@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -35,6 +36,10 @@ using ravodude_tools::SevenArgs;
 
 Entries module;
 Entries unguarded;  // the same build with the whole guard compiled out
+// The same sources built by Clang (--clang_module=PATH), with the flags that
+// keep its floating-point operations behind their guards: what they cost
+// there shows beside the module that GCC built. Absent without the option.
+std::optional<Entries> clang_module;
 int dev_null = -1;
 
 constexpr std::size_t n_inputs = 1024;  // a power of two
@@ -127,25 +132,33 @@ void run_unary(benchmark::State& state, UnaryFn fn, const Inputs& args, bool cha
 
 struct Pair {
   const char* name;
-  SevenArgs* module_fn;
+  SevenArgs Entries::*entry;
   SevenArgs floor_fn;
   bool molar_mass;
 };
 
 void register_benchmarks() {
   static const Pair pairs[] = {
-      {"PUAVMOLW", &module.PUAVMOLW, floor_PUAVMOLW, true},
-      {"PUGENTHM", &module.PUGENTHM, floor_PUGENTHM, false},
-      {"PUGHCAPMCV", &module.PUGHCAPMCV, floor_PUGHCAPMCV, false},
-      {"PUGVISC", &module.PUGVISC, floor_PUGVISC<LibraryMaths>, false},
+      {"PUAVMOLW", &Entries::PUAVMOLW, floor_PUAVMOLW, true},
+      {"PUGENTHM", &Entries::PUGENTHM, floor_PUGENTHM, false},
+      {"PUGHCAPMCV", &Entries::PUGHCAPMCV, floor_PUGHCAPMCV, false},
+      {"PUGVISC", &Entries::PUGVISC, floor_PUGVISC<LibraryMaths>, false},
   };
   for (const Pair& p : pairs) {
     benchmark::RegisterBenchmark((std::string("module/") + p.name).c_str(),
-                                 [&p](benchmark::State& s) { run_calls(s, *p.module_fn, p.molar_mass); });
+                                 [&p](benchmark::State& s) { run_calls(s, module.*p.entry, p.molar_mass); });
     benchmark::RegisterBenchmark((std::string("floor/") + p.name).c_str(),
                                  [&p](benchmark::State& s) { run_calls(s, p.floor_fn, p.molar_mass); });
   }
   benchmark::RegisterBenchmark("module/PUGISOC", [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
+  if (clang_module) {
+    for (const Pair& p : pairs) {
+      benchmark::RegisterBenchmark((std::string("clang/") + p.name).c_str(), [&p](benchmark::State& s) {
+        run_calls(s, (*clang_module).*p.entry, p.molar_mass);
+      });
+    }
+    benchmark::RegisterBenchmark("clang/PUGISOC", [](benchmark::State& s) { run_calls(s, clang_module->PUGISOC, false); });
+  }
   benchmark::RegisterBenchmark("floor/PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false); });
   benchmark::RegisterBenchmark("platform_floor/PUGVISC", [](benchmark::State& s) { run_calls(s, SevenArgs{floor_PUGVISC<PlatformMaths>}, false); });
   benchmark::RegisterBenchmark("platform_floor/PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC<PlatformMaths>}, false); });
@@ -367,26 +380,23 @@ void print_guard_summary(const std::function<double(const std::string&)>& rate) 
               " unguarded ratio: the same build without any guard, what the routine alone gives)\n");
 }
 
-// The floors must compute what the module computes, or the comparison means nothing.
-bool floors_agree() {
+// The floors, and another build of the module, must give the module's bits,
+// or timing them beside it means nothing.
+bool same_bits_as_module(const Entries& other) {
   HostArrays a, b;
-  const Inputs& ts = warm;
-  const std::pair<SevenArgs, SevenArgs> seven[] = {{module.PUGENTHM, floor_PUGENTHM},
-                                                    {module.PUGHCAPMCV, floor_PUGHCAPMCV},
-                                                    {module.PUGVISC, floor_PUGVISC<LibraryMaths>}};
-  for (double t : ts) {
+  for (double t : warm) {
     a.state[6] = b.state[6] = t;
-    for (const auto& [m, f] : seven) {
-      m(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat);
-      f(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat);
+    for (SevenArgs Entries::*entry : {&Entries::PUGENTHM, &Entries::PUGHCAPMCV, &Entries::PUGVISC}) {
+      (module.*entry)(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat);
+      (other.*entry)(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat);
       if (std::memcmp(a.results, b.results, sizeof a.results) != 0) return false;
     }
     module.PUGISOC(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat, nullptr, nullptr, nullptr, nullptr);
-    floor_PUGISOC<LibraryMaths>(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat, nullptr, nullptr, nullptr, nullptr);
+    other.PUGISOC(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat, nullptr, nullptr, nullptr, nullptr);
     if (std::memcmp(a.results, b.results, sizeof a.results) != 0) return false;
     a.state[8] = b.state[8] = t * 0.001;
     module.PUAVMOLW(a.state, a.counts, a.results, nullptr, a.pos_molar_mass, &a.respos, &a.istat);
-    floor_PUAVMOLW(b.state, b.counts, b.results, nullptr, b.pos_molar_mass, &b.respos, &b.istat);
+    other.PUAVMOLW(b.state, b.counts, b.results, nullptr, b.pos_molar_mass, &b.respos, &b.istat);
     if (std::memcmp(a.results, b.results, sizeof a.results) != 0) return false;
   }
   return true;
@@ -476,6 +486,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double m = rate(std::string("module/") + name), f = rate(std::string("floor/") + name);
       if (m > 0 && f > 0) std::printf("%-12s %14.2f %14.2f %8.3f\n", name, 1e9 / m, 1e9 / f, f / m);
     }
+    if (clang_module) {
+      std::printf("\n%-12s %14s %14s %8s   (the same exports built by Clang)\n", "export", "GCC ns", "Clang ns",
+                  "ratio");
+      for (const char* name : {"PUAVMOLW", "PUGENTHM", "PUGHCAPMCV", "PUGVISC", "PUGISOC"}) {
+        const double g = rate(std::string("module/") + name), c = rate(std::string("clang/") + name);
+        if (g > 0 && c > 0) std::printf("%-12s %14.2f %14.2f %8.3f\n", name, 1e9 / g, 1e9 / c, g / c);
+      }
+    }
     std::printf("\n%-12s %14s %18s %8s %18s %8s   (target: ratios <= 1.00)\n", "export", "module ns",
                 "platform floor ns", "ratio", "guarded floor ns", "ratio");
     for (const char* name : {"PUGVISC", "PUGISOC"}) {
@@ -557,8 +575,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   unguarded = *loaded_unguarded;
-  if (!floors_agree()) {
+  // Our one option, taken out before the benchmark library reads the rest.
+  const std::string clang_option = "--clang_module=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], clang_option.c_str(), clang_option.size()) != 0) continue;
+    clang_module = ravodude_tools::load(argv[i] + clang_option.size(), &error);
+    if (!clang_module) {
+      std::fprintf(stderr, "bench: %s\n", error.c_str());
+      return 1;
+    }
+    std::copy(argv + i + 1, argv + argc + 1, argv + i);  // argv[argc] is null
+    --argc;
+    --i;
+  }
+  const Entries floors{floor_PUAVMOLW, floor_PUGENTHM, floor_PUGHCAPMCV, floor_PUGISOC<LibraryMaths>,
+                       floor_PUGVISC<LibraryMaths>};
+  if (!same_bits_as_module(floors)) {
     std::fprintf(stderr, "bench: a floor function computes other bits than the module\n");
+    return 1;
+  }
+  if (clang_module && !same_bits_as_module(*clang_module)) {
+    std::fprintf(stderr, "bench: the Clang module computes other bits than the module\n");
     return 1;
   }
   if (!platform_floors_close()) {
