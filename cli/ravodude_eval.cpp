@@ -1,18 +1,15 @@
 // ravodude-eval: loads the ravodude module through the dynamic loader, as a
-// simulation host does, and prints every property of a mixture at one
-// temperature or over a range of temperatures.
-#include <CLI/CLI.hpp>
-
+// simulation host does, and prints the properties of a mixture at one
+// temperature, over a range of temperatures, or for states read from a file.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -29,21 +26,19 @@
 #include <unistd.h>
 #endif
 
+#include "command_line.h"
 #include "module_loader.h"
-#include "sweep.h"
+#include "states.h"
 
 namespace {
 
+using ravodude_tools::Plan;
+using ravodude_tools::Property;
+using ravodude_tools::UsageError;
+
 constexpr const char* program = "ravodude-eval";
-constexpr std::uint32_t max_points = 1'000'000;
-constexpr std::size_t max_components = 3;
 // Rows of a table whose columns are sized together.
 constexpr std::size_t table_block = 1000;
-
-// Bad input: one line and status 2.
-struct Failure {
-  std::string message;
-};
 
 // Output could not be written: one line and status 1.
 struct WriteFailure {
@@ -54,52 +49,52 @@ struct WriteFailure {
 // head: the program ends without a word, as other command-line tools do.
 struct ReaderGone {};
 
-// CLI11 reads doubles through long double, which can round twice; from_chars
-// gives the nearest double, so the module sees exactly what was typed.
-double parse_double(const std::string& text, const std::string& what) {
-  double value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec == std::errc::result_out_of_range) throw Failure{what + " is out of the range of a double: '" + text + "'"};
-  if (ec != std::errc() || end != last || first == last) throw Failure{what + " is not a number: '" + text + "'"};
-  return value;
-}
+// One state's printed cells: the temperature, then each chosen property
+// (the loading as one cell per component). A cell of a loading the state
+// lacks stays empty.
+using Cells = std::vector<std::string>;
 
-// Temperature, molar mass, heat capacity, enthalpy, viscosity, then the
-// loading of each component.
-using Row = std::array<double, 5 + max_components>;
-
-// One state: temperature at position 1, component values from position 3,
-// as the exports expect; the isotherm's unused positions point at it too.
-Row evaluate(const ravodude_tools::Entries& m, double ts, const std::vector<double>& x) {
-  std::array<double, 2 + max_components> state{};
+// Evaluates the chosen properties of one state, the temperature at position 1
+// and the component values from position 3, as the exports expect; the
+// isotherm's unused positions point at it too. Only the chosen exports are
+// called: the isotherm, which writes records at or below 0 K, only when the
+// loadings are printed.
+void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, const double* x, std::size_t n,
+              std::size_t loading_columns, Cells& cells) {
+  std::array<double, 2 + ravodude_tools::max_components> state{};
   state[0] = ts;
-  std::copy(x.begin(), x.end(), state.begin() + 2);
-  const std::int64_t counts[3] = {static_cast<std::int64_t>(x.size()), 0, 0};
+  std::copy(x, x + n, state.begin() + 2);
+  const std::int64_t counts[3] = {static_cast<std::int64_t>(n), 0, 0};
   const std::int64_t pos_t[5] = {1, 2, 3, 1, 1};
   const std::int64_t pos_x[1] = {3};
   const std::int64_t one = 1;
   std::int64_t istat = 0;
 
-  Row row{};
-  row[0] = ts;
-  m.PUAVMOLW(state.data(), counts, &row[1], nullptr, pos_x, &one, &istat);
-  m.PUGHCAPMCV(state.data(), counts, &row[2], nullptr, pos_t, &one, &istat);
-  m.PUGENTHM(state.data(), counts, &row[3], nullptr, pos_t, &one, &istat);
-  m.PUGVISC(state.data(), counts, &row[4], nullptr, pos_t, &one, &istat);
-  m.PUGISOC(state.data(), counts, &row[5], nullptr, pos_t, &one, &istat, nullptr, nullptr, nullptr, nullptr);
-  return row;
-}
-
-// Shortest text that reads back as the same double. A NaN's sign depends on
-// the processor, so it is not shown.
-std::string shortest(double v) {
-  if (std::isnan(v)) return "nan";
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return {buf, res.ptr};
+  cells.clear();
+  cells.push_back(ravodude_tools::shortest(ts));
+  for (const Property p : plan.properties) {
+    double results[ravodude_tools::max_components] = {};
+    switch (p) {
+      case Property::molar_mass:
+        m.PUAVMOLW(state.data(), counts, results, nullptr, pos_x, &one, &istat);
+        break;
+      case Property::heat_capacity:
+        m.PUGHCAPMCV(state.data(), counts, results, nullptr, pos_t, &one, &istat);
+        break;
+      case Property::enthalpy:
+        m.PUGENTHM(state.data(), counts, results, nullptr, pos_t, &one, &istat);
+        break;
+      case Property::viscosity:
+        m.PUGVISC(state.data(), counts, results, nullptr, pos_t, &one, &istat);
+        break;
+      case Property::loading:
+        m.PUGISOC(state.data(), counts, results, nullptr, pos_t, &one, &istat, nullptr, nullptr, nullptr, nullptr);
+        for (std::size_t i = 0; i < loading_columns; ++i)
+          cells.push_back(i < n ? ravodude_tools::shortest(results[i]) : std::string());
+        continue;
+    }
+    cells.push_back(ravodude_tools::shortest(results[0]));
+  }
 }
 
 // The module writes its diagnostic records to descriptor 1 (on Windows, to
@@ -183,16 +178,19 @@ class Output {
 // rows, and widen from the block that holds a wider one.
 class RowWriter {
  public:
-  RowWriter(std::size_t nc, bool csv, Output& out) : csv_(csv), out_(out) {
-    header_ = {"temperature_K", "molar_mass", "heat_capacity", "enthalpy", "viscosity"};
-    for (std::size_t i = 1; i <= nc; ++i) header_.push_back("loading_" + std::to_string(i));
+  RowWriter(const Plan& plan, std::size_t loading_columns, Output& out) : csv_(plan.csv), out_(out) {
+    header_ = {"temperature_K"};
+    for (const Property p : plan.properties) {
+      const std::string name(ravodude_tools::property_names[static_cast<std::size_t>(p)]);
+      if (p != Property::loading) header_.push_back(name);
+      for (std::size_t i = 1; p == Property::loading && i <= loading_columns; ++i)
+        header_.push_back(name + "_" + std::to_string(i));
+    }
     for (const std::string& h : header_) width_.push_back(h.size());
   }
 
-  void add(const Row& row) {
-    std::vector<std::string> line;
-    for (std::size_t i = 0; i < header_.size(); ++i) line.push_back(shortest(row[i]));
-    pending_.push_back(std::move(line));
+  void add(const Cells& cells) {
+    pending_.push_back(cells);
     if (csv_ || pending_.size() == table_block) write_pending();
   }
 
@@ -230,50 +228,6 @@ class RowWriter {
   bool header_written_ = false;
 };
 
-struct Options {
-  std::optional<std::string> temperature, from, to, step, points, module_path;
-  std::vector<std::string> composition = {"0.2", "0.3", "0.5"};
-  bool csv = false, version = false;
-};
-
-// The temperatures asked for: one, or a sweep.
-struct Temperatures {
-  double single = 300.0;
-  std::optional<ravodude_tools::Sweep> sweep;
-
-  std::uint32_t size() const { return sweep ? sweep->size() : 1; }
-  double at(std::uint32_t i) const { return sweep ? sweep->at(i) : single; }
-};
-
-Temperatures temperatures(const Options& o) {
-  if (o.from.has_value() != o.to.has_value())
-    throw Failure{o.from ? "a sweep needs --to as well as --from" : "--to needs --from"};
-  if ((o.step || o.points) && !o.from) throw Failure{std::string(o.step ? "--step" : "--points") + " needs --from and --to"};
-  Temperatures t;
-  if (!o.from) {
-    if (o.temperature) t.single = parse_double(*o.temperature, "the temperature");
-    return t;
-  }
-  if (o.temperature) throw Failure{"-t gives one temperature and cannot be combined with a sweep (--from, --to)"};
-  if (o.step && o.points) throw Failure{"--step and --points cannot be combined: give one of them"};
-  if (!o.step && !o.points) throw Failure{"a sweep needs --step or --points"};
-  try {
-    t.sweep = o.step ? ravodude_tools::Sweep::by_step(*o.from, *o.to, *o.step, max_points)
-                     : ravodude_tools::Sweep::by_points(*o.from, *o.to, *o.points, max_points);
-  } catch (const ravodude_tools::SweepError& e) {
-    throw Failure{e.message};
-  }
-  return t;
-}
-
-std::vector<double> components(const std::vector<std::string>& texts) {
-  if (texts.size() > max_components)
-    throw Failure{"--composition takes one to three component values, not " + std::to_string(texts.size())};
-  std::vector<double> x;
-  for (const std::string& v : texts) x.push_back(parse_double(v, "the component value"));
-  return x;
-}
-
 // The module beside this program, as in the build tree, or else where an
 // installation puts it.
 std::string default_module(const char* argv0) {
@@ -288,50 +242,69 @@ std::string default_module(const char* argv0) {
   return beside.string();
 }
 
-// CLI11's own messages, said in this tool's words.
-std::string parse_error_message(const CLI::App& app, const CLI::ParseError& e) {
-  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
-    const std::vector<std::string> extra = app.remaining();
-    const std::string first = extra.empty() ? std::string() : extra.front();
-    if (!first.empty() && first[0] == '-') return "there is no option " + first + " (see --help)";
-    return "'" + first + "' is not an option; values follow their option, as in -t " + first + " (see --help)";
-  }
-  // A single-value option given again: CLI11 would say it lacks a value.
-  for (const CLI::Option* opt : app.get_options()) {
-    if (opt->get_items_expected_max() == 1 && opt->count() > 1) {
-      const std::size_t times = opt->count();
-      return opt->get_name() + " was given " + (times == 2 ? std::string("twice") : std::to_string(times) + " times") +
-             "; give it once";
+// Writes one line to standard error, which is descriptor 2 whatever the
+// split of the outputs did to descriptor 1.
+void say(const std::string& line) { std::cerr << program << ": " << line << '\n'; }
+
+// The states of a --states input, checked and evaluated as they are read.
+void run_states(const ravodude_tools::Entries& module, const Plan& plan, std::istream& in, RowWriter& rows) {
+  const bool from_stdin = *plan.states == "-";
+  ravodude_tools::StatesReader reader(in, from_stdin ? "standard input" : *plan.states);
+  ravodude_tools::State state;
+  bool warned_temperature = false, warned_component = false;
+  Cells cells;
+  while (reader.next(state)) {
+    if (!(state.t > 0.0)) {
+      if (plan.prints(Property::loading) && !plan.write_records)
+        throw UsageError{reader.where(state.line) + ", field 1: the temperature is " +
+                         ravodude_tools::shortest(state.t) +
+                         " K, at or below zero, where the isotherm gives no loading: give --write-records to "
+                         "compute it all the same, or leave the loadings out (--property)"};
+      if (!warned_temperature) say(reader.where(state.line) + ": " + ravodude_tools::warning_temperature_not_above_zero(state.t));
+      warned_temperature = true;
     }
-  }
-  // The other errors name the option whose value is missing or unwanted.
-  const std::string what = e.what();
-  const auto names = [&what](const std::string& name) {
-    for (auto at = what.find(name); at != std::string::npos; at = what.find(name, at + 1)) {
-      const std::size_t after = at + name.size();
-      if (after == what.size() || !(std::isalnum(static_cast<unsigned char>(what[after])) || what[after] == '-'))
-        return true;
+    const auto negative = std::find_if(state.x.begin(), state.x.begin() + static_cast<std::ptrdiff_t>(state.n),
+                                       [](double x) { return x < 0.0; });
+    if (negative != state.x.begin() + static_cast<std::ptrdiff_t>(state.n) && !warned_component) {
+      say(reader.where(state.line) + ": " + ravodude_tools::warning_negative_component(*negative));
+      warned_component = true;
     }
-    return false;
-  };
-  for (const CLI::Option* opt : app.get_options()) {
-    const std::string name = opt->get_name();
-    if (names(name)) return opt->get_type_name().empty() ? name + " takes no value" : name + " needs a value";
+    evaluate(module, plan, state.t, state.x.data(), state.n, ravodude_tools::max_components, cells);
+    rows.add(cells);
   }
-  return "cannot read the command line (see --help)";
+  if (in.bad()) throw UsageError{"cannot read " + std::string(from_stdin ? "standard input" : *plan.states)};
 }
 
-int run(const Options& o, const char* argv0) {
-  const Temperatures ts = temperatures(o);
-  const std::vector<double> x = components(o.composition);
-  const std::string path = o.module_path ? *o.module_path : default_module(argv0);
+int run(const Plan& plan, const char* argv0) {
+  const std::string path = plan.module_path ? *plan.module_path : default_module(argv0);
   std::string error;
   const auto module = ravodude_tools::load(path, &error);
-  if (!module) throw Failure{error};
+  if (!module) throw UsageError{error};
+  std::ifstream file;
+  if (plan.states && *plan.states != "-") {
+    file.open(*plan.states, std::ios::binary);
+    if (!file) throw UsageError{"cannot read " + *plan.states + ": " + std::strerror(errno)};
+  }
+  for (const std::string& warning : plan.warnings) say(warning);
 
   Output out(split_outputs(), "the table");
-  RowWriter rows(x.size(), o.csv, out);
-  for (std::uint32_t i = 0; i < ts.size(); ++i) rows.add(evaluate(*module, ts.at(i), x));
+  const std::size_t loading_columns = plan.states ? ravodude_tools::max_components : plan.composition.size();
+  RowWriter rows(plan, loading_columns, out);
+  try {
+    if (plan.states) {
+      run_states(*module, plan, *plan.states == "-" ? std::cin : file, rows);
+    } else {
+      Cells cells;
+      for (std::uint32_t i = 0; i < plan.temperatures.size(); ++i) {
+        evaluate(*module, plan, plan.temperatures.at(i), plan.composition.data(), plan.composition.size(),
+                 loading_columns, cells);
+        rows.add(cells);
+      }
+    }
+  } catch (const UsageError&) {
+    rows.finish();  // the rows before a bad line are printed
+    throw;
+  }
   rows.finish();
   return 0;
 }
@@ -358,59 +331,31 @@ int main(int argc, char** argv) {
   // in one place and the end is the same whatever SIGPIPE's inherited action.
   signal(SIGPIPE, SIG_IGN);
 #endif
-  CLI::App app{"Evaluates the properties of a mixture of up to three components through the\n"
-               "ravodude module, at one temperature or over a sweep of temperatures.",
-               program};
-  app.get_formatter()->column_width(30);
-  app.footer(
-      "A sweep runs from --from to --to by --step, or over --points evenly spaced\n"
-      "temperatures, at most " + std::to_string(max_points) + ". Each temperature is the double nearest the exact\n"
-      "decimal value of from + i * step (or from + i * (to - from) / (points - 1)).\n"
-      "The end is included when a step reaches it within a 10^-9 part of a step;\n"
-      "the last temperature is then the end itself. A negative step sweeps down.\n"
-      "\n"
-      "Standard output holds only the table. At temperatures of 0 K or below the\n"
-      "module writes diagnostic records; ravodude-eval sends them to standard error.\n"
-      "\n"
-      "Exit status: 0 on success, 1 when the output cannot be written, 2 for bad\n"
-      "input or a module that cannot be loaded. When the reader of the table goes\n"
-      "away, as head does, the program ends quietly by SIGPIPE (on Windows, status 1).");
-  Options o;
-  app.add_option("-t,--temperature", o.temperature, "Temperature in kelvin (default 300)")->type_name("FLOAT");
-  app.add_option("-x,--composition", o.composition, "One to three component values (default 0.2 0.3 0.5)")
-      ->type_name("FLOAT")
-      ->expected(1, CLI::detail::expected_max_vector_size);
-  app.add_option("--from", o.from, "Start of a temperature sweep, in kelvin")->type_name("FLOAT");
-  app.add_option("--to", o.to, "End of the sweep, in kelvin")->type_name("FLOAT");
-  app.add_option("--step", o.step, "Temperature step of the sweep, in kelvin")->type_name("FLOAT");
-  app.add_option("--points", o.points, "Number of temperatures of the sweep, ends included")->type_name("INT");
-  app.add_flag("--csv", o.csv, "Write CSV instead of an aligned table");
-  app.add_option("--module", o.module_path, "Module to load (default: ravodude beside this program)")
-      ->type_name("PATH");
-  app.add_flag("--version", o.version, "Print the version and exit");
-
+  std::ios::sync_with_stdio(false);  // states from standard input are read line by line
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << program << ": " << parse_error_message(app, e) << '\n';
-    return 2;
-  }
-
-  try {
-    if (o.version) {
-      Output out(1, "the version");
-      out.put(std::string(program) + " " + RAVODUDE_VERSION + "\n");
-      out.flush();
-      return 0;
+    const ravodude_tools::CommandLine command = ravodude_tools::read_command_line(argc, argv);
+    switch (command.action) {
+      case ravodude_tools::CommandLine::Action::help: {
+        Output out(1, "the help");
+        out.put(command.help);
+        out.flush();
+        return 0;
+      }
+      case ravodude_tools::CommandLine::Action::version: {
+        Output out(1, "the version");
+        out.put(std::string(program) + " " + RAVODUDE_VERSION + "\n");
+        out.flush();
+        return 0;
+      }
+      case ravodude_tools::CommandLine::Action::run:
+        break;
     }
-    return run(o, argv[0]);
-  } catch (const Failure& f) {
-    std::cerr << program << ": " << f.message << '\n';
+    return run(command.plan, argv[0]);
+  } catch (const UsageError& f) {
+    say(f.message);
     return 2;
   } catch (const WriteFailure& f) {
-    std::cerr << program << ": " << f.message << '\n';
+    say(f.message);
     return 1;
   } catch (const ReaderGone&) {
     return end_by_sigpipe();

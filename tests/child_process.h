@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -83,7 +84,12 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_kind) {
+// feed_stdin, when given, writes the child's standard input to the
+// descriptor it is passed, from a thread of its own, while the child runs; a
+// child that ends before reading it all makes the writes fail, not kill the
+// test.
+inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_kind,
+                             const std::function<void(int)>& feed_stdin = {}) {
   ScratchDir dir;
   const std::string out_path = (dir.path() / "stdout").string();
   const std::string err_path = (dir.path() / "stderr").string();
@@ -119,6 +125,11 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
   }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int stdin_fds[2] = {-1, -1};
+  if (feed_stdin) {
+    if (pipe2(stdin_fds, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_adddup2(&actions, stdin_fds[0], STDIN_FILENO);
+  }
 
   // The child starts with SIGPIPE at its default action, as a host usually has.
   posix_spawnattr_t attr;
@@ -141,7 +152,20 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+  if (stdin_fds[0] >= 0) close(stdin_fds[0]);
+  std::thread feeder;
+  if (feed_stdin) {
+    feeder = std::thread([&feed_stdin, fd = stdin_fds[1]] {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &blocked, nullptr);  // a write to a gone reader fails instead
+      feed_stdin(fd);
+      close(fd);
+    });
+  }
   if (rc != 0) {
+    if (feeder.joinable()) feeder.join();
     if (pipe_fds[0] >= 0) close(pipe_fds[0]);
     return result;
   }
@@ -165,6 +189,7 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
   }
   while (!reaped && wait4(pid, &wstatus, 0, &usage) < 0) {
   }
+  if (feeder.joinable()) feeder.join();
   result.max_rss_kb = usage.ru_maxrss;
   result.exited = WIFEXITED(wstatus);
   result.status = result.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.h"
@@ -76,7 +79,7 @@ TEST(EvalTool, SweepTemperatures) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
-    for (const char* a : {"--csv", "-x", "1"}) args.push_back(a);
+    for (const char* a : {"--csv", "-x", "1", "--property", "molar_mass"}) args.push_back(a);
     const ChildResult r = run_tool(args);
     std::string joined;
     for (const auto& a : c.args) joined += a + ' ';
@@ -128,6 +131,29 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
       {{"--from", "1", "--from", "2", "--to", "3", "--points", "2"}, "--from was given twice; give it once"},
       {{"--module", "a.so", "--module", "b.so"}, "--module was given twice; give it once"},
       {{"--csv=abc"}, "--csv takes no value"},
+      {{"-t", "nan"}, "the temperature must be a finite number, not 'nan'"},
+      {{"-t", "-inf"}, "the temperature must be a finite number, not '-inf'"},
+      {{"-x", "0.2", "inf"}, "a component value must be a finite number, not 'inf'"},
+      {{"-x", "0.5", "-x", "0.5", "-x", "0.5"},
+       "--composition was given 3 times; give its values once, as in -x 0.2 0.3 0.5"},
+      {{"-x", "0.5", "--composition", "0.5"}, "--composition was given twice; give its values once, as in -x 0.2 0.3 0.5"},
+      {{"-t", "-5"}, "the temperature is -5 K, at or below zero, where the isotherm gives no loading: give "
+                     "--write-records to compute it all the same, or leave the loadings out (--property)"},
+      {{"-t", "0", "--property", "enthalpy,loading"},
+       "the temperature is 0 K, at or below zero, where the isotherm gives no loading: give "
+       "--write-records to compute it all the same, or leave the loadings out (--property)"},
+      {{"--from", "300", "--to", "-1", "--step", "-301"},
+       "the sweep reaches -1 K, at or below zero, where the isotherm gives no loading: give "
+       "--write-records to compute it all the same, or leave the loadings out (--property)"},
+      {{"--property", "density"}, "--property: there is no property 'density'; the properties are molar_mass, "
+                                  "heat_capacity, enthalpy, viscosity, loading"},
+      {{"--property", "enthalpy,"}, "--property: there is no property ''; the properties are molar_mass, "
+                                    "heat_capacity, enthalpy, viscosity, loading"},
+      {{"--property", "loading,viscosity,loading"}, "--property names loading twice"},
+      {{"--states", "-", "-t", "300"}, "-t cannot be combined with --states, whose lines give the states"},
+      {{"--states", "-", "-x", "1"}, "-x cannot be combined with --states, whose lines give the states"},
+      {{"--states", ""}, "--states needs a file name, or - for standard input"},
+      {{"--states", "no-such-file.csv"}, "cannot read no-such-file.csv: No such file or directory"},
       {{"--bogus"}, "there is no option --bogus (see --help)"},
       {{"300"}, "'300' is not an option; values follow their option, as in -t 300 (see --help)"},
   };
@@ -154,16 +180,19 @@ std::string record(int icomp, const char* ts_field) {
 
 // The module's records go to standard error; standard output is the table alone.
 TEST(EvalTool, RecordsGoToStandardError) {
-  const ChildResult one = run_tool({"-t", "-5"});
+  const ChildResult one = run_tool({"-t", "-5", "--write-records"});
   ASSERT_EQ(one.status, 0) << one.err;
   const auto out = lines(one.out);
   ASSERT_EQ(out.size(), 2u) << one.out;
   EXPECT_EQ(out[1].find("-5  78"), std::string::npos);  // a table row, not a record
   EXPECT_NE(out[1].find("nan"), std::string::npos);
   const char* minus_five = "  -5.00000000000000     ";
-  EXPECT_EQ(one.err, record(1, minus_five) + record(2, minus_five) + record(3, minus_five));
+  const std::string warning = "ravodude-eval: warning: a temperature of -5 K, at or below zero, where the "
+                              "formulas give no physical values\n";
+  EXPECT_EQ(one.err, warning + record(1, minus_five) + record(2, minus_five) + record(3, minus_five));
 
-  const ChildResult sweep = run_tool({"--from", "-1", "--to", "1", "--points", "3", "--csv", "-x", "1", "2"});
+  const ChildResult sweep =
+      run_tool({"--from", "-1", "--to", "1", "--points", "3", "--csv", "-x", "1", "2", "--write-records"});
   ASSERT_EQ(sweep.status, 0) << sweep.err;
   const auto csv = lines(sweep.out);
   ASSERT_EQ(csv.size(), 4u) << sweep.out;
@@ -172,7 +201,145 @@ TEST(EvalTool, RecordsGoToStandardError) {
   EXPECT_EQ(csv[2].substr(0, 2), "0,");
   const char* minus_one = "  -1.00000000000000     ";
   const char* zero = "  0.000000000000000E+000";
-  EXPECT_EQ(sweep.err, record(1, minus_one) + record(2, minus_one) + record(1, zero) + record(2, zero));
+  EXPECT_EQ(sweep.err, "ravodude-eval: warning: a temperature of -1 K, at or below zero, where the formulas give "
+                       "no physical values\n" +
+                           record(1, minus_one) + record(2, minus_one) + record(1, zero) + record(2, zero));
+}
+
+// States the formulas are not meant for, computed when asked for, with one
+// line that says so; without the isotherm no record is written.
+TEST(EvalTool, WarningsForStatesOutsideThePhysics) {
+  const ChildResult cold = run_tool({"-t", "-5", "--property", "heat_capacity,viscosity", "--csv"});
+  ASSERT_EQ(cold.status, 0) << cold.err;
+  EXPECT_EQ(lines(cold.out), (std::vector<std::string>{"temperature_K,heat_capacity,viscosity",
+                                                       "-5,-0.02384075321342627,1.308125829195e-115"}));
+  EXPECT_EQ(cold.err, "ravodude-eval: warning: a temperature of -5 K, at or below zero, where the formulas give "
+                      "no physical values\n");
+
+  const ChildResult negative = run_tool({"-x", "-0.2", "0.3", "--property", "molar_mass", "--csv"});
+  ASSERT_EQ(negative.status, 0) << negative.err;
+  EXPECT_EQ(lines(negative.out)[1], "300,-2.4190006256103516");
+  EXPECT_EQ(negative.err, "ravodude-eval: warning: a negative component value, -0.2, which the formulas take as given\n");
+}
+
+// --property picks columns, in the order given, with the bits of the full table.
+TEST(EvalTool, ChosenProperties) {
+  const ChildResult all = run_tool({"-t", "350", "-x", "0.4", "0.6", "--csv"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const auto full = lines(all.out);
+  ASSERT_EQ(full.size(), 2u);
+  EXPECT_EQ(full[0], "temperature_K,molar_mass,heat_capacity,enthalpy,viscosity,loading_1,loading_2");
+  std::vector<std::string> cells;
+  std::istringstream row(full[1]);
+  for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+  ASSERT_EQ(cells.size(), 7u);
+
+  const ChildResult some = run_tool({"-t", "350", "-x", "0.4", "0.6", "--csv", "--property", "loading,viscosity,molar_mass"});
+  ASSERT_EQ(some.status, 0) << some.err;
+  EXPECT_EQ(lines(some.out), (std::vector<std::string>{"temperature_K,loading_1,loading_2,viscosity,molar_mass",
+                                                       "350," + cells[5] + "," + cells[6] + "," + cells[4] + "," +
+                                                           cells[1]}));
+}
+
+std::function<void(int)> feed(std::string text) {
+  return [text = std::move(text)](int fd) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const ssize_t n = write(fd, rest.data(), rest.size());
+      if (n <= 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  };
+}
+
+// States from a file or standard input give the rows of the same states typed
+// as options, one per line, in order.
+TEST(EvalTool, StatesFromAFile) {
+  const std::string input =
+      "T, x1, x2, x3\n"
+      "# a comment line, then a blank one\n"
+      "\n"
+      "300,0.2,0.3,0.5\n"
+      "350 0.4\t0.6   # spaces, a tab and a comment\n"
+      "  250 , 1 \r\n";
+  ScratchDir dir;
+  const std::string file = (dir.path() / "states.csv").string();
+  std::ofstream(file, std::ios::binary) << input;
+  std::vector<std::string> expected = {"temperature_K,heat_capacity,loading_1,loading_2,loading_3"};
+  const std::vector<std::vector<std::string>> typed = {{"-t", "300"}, {"-t", "350", "-x", "0.4", "0.6"},
+                                                       {"-t", "250", "-x", "1"}};
+  for (const auto& args : typed) {
+    std::vector<std::string> with = args;
+    for (const char* a : {"--csv", "--property", "heat_capacity,loading"}) with.push_back(a);
+    const ChildResult r = run_tool(with);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string row = lines(r.out).at(1);
+    row.append(3 - static_cast<std::size_t>(std::count(row.begin(), row.end(), ',') - 1), ',');  // empty loadings
+    expected.push_back(row);
+  }
+  const ChildResult from_file = run_tool({"--states", file, "--csv", "--property", "heat_capacity,loading"});
+  ASSERT_EQ(from_file.status, 0) << from_file.err;
+  EXPECT_EQ(from_file.err, "");
+  EXPECT_EQ(lines(from_file.out), expected);
+
+  const ChildResult from_stdin = run_child({tool, "--states", "-", "--csv", "--property", "heat_capacity,loading"},
+                                           Stdout::file, feed(input));
+  ASSERT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_EQ(lines(from_stdin.out), expected);
+
+  // An aligned table leaves a missing loading blank.
+  const ChildResult table = run_child({tool, "--states", "-", "--property", "loading"}, Stdout::file, feed(input));
+  ASSERT_EQ(table.status, 0) << table.err;
+  const auto rows = lines(table.out);
+  ASSERT_EQ(rows.size(), 4u);
+  const auto cells = [](const std::string& row) {
+    std::istringstream in(row);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+  };
+  EXPECT_EQ(rows[3].size(), rows[0].size());
+  EXPECT_EQ(cells(rows[1]).size(), 4u) << rows[1];
+  EXPECT_EQ(cells(rows[3]).size(), 2u) << rows[3];  // 250 K and its one loading
+}
+
+// A bad line stops the program with status 2 and one line that names it and
+// its field; the rows before it are printed.
+TEST(EvalTool, BadStateLines) {
+  const struct {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"310,abc", "field 2: the component value is not a number: 'abc'"},
+      {"310,,0.5", "field 2: the component value is missing"},
+      {"310,0.5,", "field 3: the component value is missing"},
+      {",310,0.5", "field 1: the temperature is missing"},
+      {"310", "field 2: a state is a temperature and one to three component values"},
+      {"310 1 2 3 4", "field 5: a state is a temperature and at most 3 component values"},
+      {"nan 1", "field 1: the temperature must be a finite number, not 'nan'"},
+      {"310 1 -inf", "field 3: the component value must be a finite number, not '-inf'"},
+      {"310 1e999", "field 2: the component value is out of the range of a double: '1e999'"},
+      {"0 1", "field 1: the temperature is 0 K, at or below zero, where the isotherm gives no loading: give "
+              "--write-records to compute it all the same, or leave the loadings out (--property)"},
+      {"kelvin,x", "field 1: the temperature is not a number: 'kelvin'"},  // a header only on the first line
+  };
+  for (const auto& c : cases) {
+    const ChildResult r = run_child({tool, "--states", "-", "--csv", "--property", "molar_mass,loading"},
+                                    Stdout::file, feed(std::string("300 1\n# comment\n") + c.line + "\n400 1\n"));
+    EXPECT_TRUE(r.exited) << c.line;
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.out, "temperature_K,molar_mass,loading_1,loading_2,loading_3\n300,78.11000061035156,"
+                     "0.002899664208962446,,\n") << c.line;
+    EXPECT_EQ(r.err, std::string("ravodude-eval: standard input, line 3, ") + c.says + "\n") << c.line;
+  }
+  // Without the loadings a state at or below zero is computed, with a warning
+  // that names its line, once.
+  const ChildResult cold = run_child({tool, "--states", "-", "--csv", "--property", "molar_mass"}, Stdout::file,
+                                     feed("300 1\n-1 1\n0 2\n"));
+  ASSERT_EQ(cold.status, 0) << cold.err;
+  EXPECT_EQ(lines(cold.out).size(), 4u);
+  EXPECT_EQ(cold.err, "ravodude-eval: standard input, line 2: warning: a temperature of -1 K, at or below zero, "
+                      "where the formulas give no physical values\n");
 }
 
 struct OutputRun {
@@ -233,6 +400,9 @@ TEST(EvalTool, VersionAndHelp) {
       {"--to FLOAT ", "End of the sweep"},
       {"--step FLOAT ", "Temperature step"},
       {"--points INT ", "Number of temperatures"},
+      {"--states FILE ", "Read the states from a file"},
+      {"--property NAMES ", "Print only these properties"},
+      {"--write-records ", "Compute loadings at or below 0 K"},
       {"--csv ", "Write CSV"},
       {"--module PATH ", "Module to load"},
       {"--version ", "Print the version"},
@@ -245,7 +415,9 @@ TEST(EvalTool, VersionAndHelp) {
     EXPECT_NE(line->find(o.description), std::string::npos) << *line;
   }
   EXPECT_EQ(help.out.find("TEXT"), std::string::npos);
-  EXPECT_NE(help.out.find("ravodude-eval sends them to standard error"), std::string::npos);
+  for (const char* said : {"ravodude-eval sends to standard error", "temperatures in kelvin", "docs/model.md",
+                           "38 when the module cannot write a\ndiagnostic record"})
+    EXPECT_NE(help.out.find(said), std::string::npos) << said;
 }
 
 // Rows are written as they are evaluated: a long sweep takes no more memory
@@ -262,6 +434,32 @@ TEST(EvalTool, MemoryStaysFlat) {
     EXPECT_LT(r.max_rss_kb, 20 * 1024) << form;
     std::printf("peak resident size for 10^6 points (%s): %ld kB\n", form, r.max_rss_kb);
   }
+}
+
+// States read from standard input are evaluated and written as they come:
+// ten million of them take no more memory than a short sweep.
+TEST(EvalTool, StatesFromStandardInputStream) {
+  if (!RAVODUDE_MEASURE_MEMORY) GTEST_SKIP() << "sanitizer shadow memory would be measured";
+  constexpr int states = 10'000'000;
+  const auto ten_million = [](int fd) {
+    std::string block;
+    for (int i = 0; i < states; ++i) {
+      char line[32];
+      block.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d,0.2,0.3,0.5\n", 200 + i % 300)));
+      if (block.size() < (1 << 16) && i + 1 < states) continue;
+      for (std::string_view rest = block; !rest.empty();) {
+        const ssize_t n = write(fd, rest.data(), rest.size());
+        if (n <= 0) return;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+      block.clear();
+    }
+  };
+  const ChildResult r = run_child({tool, "--states", "-", "--csv"}, Stdout::null_device, ten_million);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(r.max_rss_kb, 20 * 1024);
+  std::printf("peak resident size for 10^7 states from standard input: %ld kB\n", r.max_rss_kb);
 }
 
 // A table's columns are aligned within each block of rows and only widen.

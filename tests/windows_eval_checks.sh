@@ -12,10 +12,14 @@ fail() {
   exit 1
 }
 
-WINEDEBUG=-all $1 "$2" -t -5 -x 1 2 >"$out/table" 2>"$out/records" ||
-  fail "records: status $?: $(cat "$out/records")"
+WINEDEBUG=-all $1 "$2" -t -5 -x 1 2 --write-records >"$out/table" 2>"$out/stderr" ||
+  fail "records: status $?: $(cat "$out/stderr")"
 [ "$(wc -l <"$out/table")" -eq 2 ] || fail "the table is not two lines: $(cat "$out/table")"
 ! grep -q icomp "$out/table" || fail "a record in the table: $(cat "$out/table")"
+# The warning, then the module's records, byte for byte.
+[ "$(head -n 1 "$out/stderr" | tr -d '\r')" = "ravodude-eval: warning: a temperature of -5 K, at or below zero, where the formulas give no physical values" ] ||
+  fail "no warning first: $(head -n 1 "$out/stderr")"
+tail -n +2 "$out/stderr" >"$out/records"
 printf ' icomp,ts=                     %d  -5.00000000000000     \r\n' 1 2 >"$out/want"
 cmp -s "$out/records" "$out/want" || fail "standard error is not the two records: $(od -c "$out/records" | head -12)"
 
