@@ -7,6 +7,8 @@ set multiplot layout 2,2 title "ravodude: reference mixture x = (0.2, 0.3, 0.5)"
 set grid
 set key top left
 set xlabel "temperature [K]"
+# The tables state no unit but kelvin (docs/model.md).
+set ylabel "unit not stated"
 
 set title "molar heat capacity"
 plot data using 1:3 with lines lw 2 notitle

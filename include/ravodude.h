@@ -40,7 +40,12 @@
  * Results
  * -------
  * Every result is the IEEE double the library's formulas give, the same bits
- * on every platform and build. Nothing is checked: a temperature of zero or
+ * on every platform and build. ts is in kelvin; the component tables state no
+ * other unit, so the results' units are not stated. docs/model.md gives each
+ * formula with its constants, what each result's unit follows from, and
+ * where the formulas stop being physical (the heat capacity of the reference
+ * mixture is negative below 59.5 K, and the enthalpy is the heat capacity
+ * times (ts - 273.1499938964844), not its integral). Nothing is checked: a temperature of zero or
  * below, infinities or NaN yield the IEEE results of the formulas (infinities,
  * NaN) and istat is still 1.
  *
