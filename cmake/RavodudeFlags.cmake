@@ -45,6 +45,15 @@ if(MINGW)
   target_link_options(ravodude_flags INTERFACE -static -Wl,--no-insert-timestamp)
 endif()
 
+# RAVODUDE_FUZZ: every unit carries libFuzzer's coverage, so that the fuzz
+# targets (tests/fuzz) see the code they drive; only Clang has libFuzzer.
+if(RAVODUDE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ravodude: RAVODUDE_FUZZ needs Clang, whose libFuzzer the fuzz targets use")
+  endif()
+  target_compile_options(ravodude_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # RAVODUDE_SANITIZE: empty, "address,undefined" or "thread".
 if(RAVODUDE_SANITIZE)
   target_compile_options(ravodude_flags INTERFACE
