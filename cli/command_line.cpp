@@ -160,9 +160,7 @@ void check_states(Plan& plan) {
   const double lowest = std::min(t.at(0), t.at(t.size() - 1));
   if (!(lowest > 0.0)) {
     if (plan.prints(Property::loading) && !plan.write_records)
-      throw UsageError{std::string(t.sweep ? "the sweep reaches " : "the temperature is ") + shortest(lowest) +
-                       " K, at or below zero, where the isotherm gives no loading: give --write-records to "
-                       "compute it all the same, or leave the loadings out (--property)"};
+      throw UsageError{no_loading_at(t.sweep ? "the sweep reaches" : "the temperature is", lowest)};
     plan.warnings.push_back(warning_temperature_not_above_zero(lowest));
   }
   const auto negative = std::find_if(plan.composition.begin(), plan.composition.end(),
@@ -191,6 +189,12 @@ std::string shortest(double v) {
   if (std::isnan(v)) return "nan";
   char text[32];
   return {text, std::to_chars(text, text + sizeof text, v).ptr};
+}
+
+std::string no_loading_at(std::string_view subject, double t) {
+  return std::string(subject) + " " + shortest(t) +
+         " K, at or below zero, where the isotherm gives no loading: give --write-records to compute it all the "
+         "same, or leave the loadings out (--property)";
 }
 
 std::string warning_temperature_not_above_zero(double t) {

@@ -77,6 +77,10 @@ CommandLine read_command_line(int argc, const char* const* argv);
 // on the processor, so it is not shown.
 std::string shortest(double v);
 
+// The refusal of a temperature at or below zero when loadings are printed:
+// `subject` ("the temperature is", "the sweep reaches") and t.
+std::string no_loading_at(std::string_view subject, double t);
+
 // The one-line warnings about a state the formulas are not meant for.
 std::string warning_temperature_not_above_zero(double t);
 std::string warning_negative_component(double x);

@@ -256,10 +256,8 @@ void run_states(const ravodude_tools::Entries& module, const Plan& plan, std::is
   while (reader.next(state)) {
     if (!(state.t > 0.0)) {
       if (plan.prints(Property::loading) && !plan.write_records)
-        throw UsageError{reader.where(state.line) + ", field 1: the temperature is " +
-                         ravodude_tools::shortest(state.t) +
-                         " K, at or below zero, where the isotherm gives no loading: give --write-records to "
-                         "compute it all the same, or leave the loadings out (--property)"};
+        throw UsageError{reader.where(state.line) + ", field 1: " +
+                         ravodude_tools::no_loading_at("the temperature is", state.t)};
       if (!warned_temperature) say(reader.where(state.line) + ": " + ravodude_tools::warning_temperature_not_above_zero(state.t));
       warned_temperature = true;
     }
