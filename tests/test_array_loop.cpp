@@ -21,19 +21,22 @@ namespace {
 using Evaluate = int64_t (*)(const void* routine, int32_t kind, int64_t nc, int32_t ndim,
                              const int64_t* shape, const char* t, int32_t t_type,
                              const int64_t* t_strides, const char* x, int32_t x_type,
-                             const int64_t* x_strides, double* out, int64_t begin, int64_t end,
-                             int64_t* istat);
+                             const int64_t* x_strides, char* out, const int64_t* out_strides,
+                             int64_t begin, int64_t end, int64_t* istat, int64_t* first_cold);
 using FirstNotAboveZero = int64_t (*)(int32_t ndim, const int64_t* shape, const char* t,
                                       int32_t t_type, const int64_t* t_strides, int64_t begin,
                                       int64_t end);
+using ToDouble = int64_t (*)(int32_t ndim, const int64_t* shape, const char* from, int32_t type,
+                             const int64_t* strides, double* out, int64_t begin, int64_t end);
 
 // The loop's codes of kinds and element types.
 enum Kind : int32_t { kComposition = 0, kTemperature = 1, kPerComponent = 2 };
-enum Type : int32_t { kF64 = 0, kF32 = 1, kI8 = 2, kI32 = 4, kI64 = 5, kU8 = 6, kU64 = 9 };
+enum Type : int32_t { kF64 = 0, kF32 = 1, kI8 = 2, kI32 = 4, kI64 = 5, kU8 = 6, kU64 = 9, kF16 = 10, kF80 = 11 };
 
 struct Loop {
   Evaluate evaluate = nullptr;
   FirstNotAboveZero first_not_above_zero = nullptr;
+  ToDouble to_double = nullptr;
 };
 
 template <typename Function>
@@ -54,6 +57,7 @@ Loop load_loop() {
   if (!handle) return loop;
   look_up(&loop.evaluate, lookup("ravodude_arrays_evaluate"));
   look_up(&loop.first_not_above_zero, lookup("ravodude_arrays_first_not_above_zero"));
+  look_up(&loop.to_double, lookup("ravodude_arrays_to_double"));
   return loop;
 }
 
@@ -73,6 +77,25 @@ const void* address_of(Function function) {
 }
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The loop with its results in a C-ordered array of doubles, as the package's
+// own result array: a state's results one after the other, states in order.
+int64_t evaluate_into(const Loop& loop, const void* routine, int32_t kind, int64_t nc, int32_t ndim,
+                      const int64_t* shape, const char* t, int32_t t_type, const int64_t* t_strides,
+                      const char* x, int32_t x_type, const int64_t* x_strides, double* out, int64_t begin,
+                      int64_t end, int64_t* istat, int64_t* first_cold = nullptr) {
+  // Unsigned: the shapes of refused calls may overflow, and these strides go unused then.
+  std::vector<int64_t> out_strides(static_cast<size_t>(ndim < 0 ? 0 : ndim) + 1);
+  uint64_t stride = sizeof(double);
+  out_strides.back() = static_cast<int64_t>(stride);
+  if (kind == kPerComponent && nc > 0) stride *= static_cast<uint64_t>(nc);
+  for (int32_t d = ndim - 1; d >= 0; --d) {
+    out_strides[static_cast<size_t>(d)] = static_cast<int64_t>(stride);
+    stride *= static_cast<uint64_t>(shape[d]);
+  }
+  return loop.evaluate(routine, kind, nc, ndim, shape, t, t_type, t_strides, x, x_type, x_strides,
+                       reinterpret_cast<char*>(out), out_strides.data(), begin, end, istat, first_cold);
+}
 
 // One export, its kind for the loop, and a direct call of it for one state
 // (t, x[0..nc)) that returns its results.
@@ -167,7 +190,7 @@ TEST_P(ArrayLoop, EveryStateHasTheBitsOfItsOwnCallWholeOrInPieces) {
       std::vector<double> pieces(whole.size(), -2.0);
       int64_t istat = 1;
       auto run = [&](std::vector<double>& out, int64_t begin, int64_t end) {
-        return loop.evaluate(routine.address(module), routine.kind, nc, 2, grid.shape,
+        return evaluate_into(loop, routine.address(module), routine.kind, nc, 2, grid.shape,
                              reinterpret_cast<const char*>(grid.t_block.data()), kF64, grid.t_strides,
                              x, kF64, x_strides, out.data(), begin, end, &istat);
       };
@@ -244,7 +267,7 @@ TEST_F(ArrayLoopInputs, IntegersAndFloat32AreConvertedAsTheyAreRead) {
     const int64_t x_strides[2] = {0, c.x_size};
     double out[3];
     int64_t istat = 1;
-    ASSERT_EQ(loop.evaluate(address_of(module.PUGVISC), kTemperature, 3, 1, shape,
+    ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kTemperature, 3, 1, shape,
                             static_cast<const char*>(c.t), c.t_type, t_strides,
                             static_cast<const char*>(c.x), c.x_type, x_strides, out, 0, 3, &istat),
               -1);
@@ -267,7 +290,7 @@ TEST_F(ArrayLoopInputs, ThreadsOverTheirOwnPartsGiveTheBitsOfOneLoop) {
   const int64_t shape[1] = {kCount}, t_strides[1] = {sizeof(double)}, x_strides[2] = {0, sizeof(double)};
   auto run = [&](std::vector<double>& out, int64_t begin, int64_t end) {
     int64_t istat = 1;
-    return loop.evaluate(address_of(module.PUGISOC), kPerComponent, 3, 1, shape,
+    return evaluate_into(loop, address_of(module.PUGISOC), kPerComponent, 3, 1, shape,
                          reinterpret_cast<const char*>(t.data()), kF64, t_strides,
                          reinterpret_cast<const char*>(x), kF64, x_strides, out.data(), begin, end, &istat);
   };
@@ -299,7 +322,7 @@ TEST_F(ArrayLoopInputs, TheFirstStateThatDoesNotCompleteStopsTheLoop) {
   int64_t istat = 1;
   const void* routine = address_of(&refusing_routine);
   auto run = [&](int64_t begin, int64_t end) {
-    return loop.evaluate(routine, kTemperature, 1, 1, shape, reinterpret_cast<const char*>(t), kF64, t_strides,
+    return evaluate_into(loop, routine, kTemperature, 1, 1, shape, reinterpret_cast<const char*>(t), kF64, t_strides,
                          reinterpret_cast<const char*>(x), kF64, x_strides, out, begin, end, &istat);
   };
   EXPECT_EQ(run(0, 6), 2);
@@ -319,7 +342,7 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
   int64_t istat = 1;
   auto run = [&](int32_t kind, int64_t nc, int32_t ndim, const int64_t* s, int32_t t_type, int64_t begin,
                  int64_t end) {
-    return loop.evaluate(address_of(module.PUGVISC), kind, nc, ndim, s, reinterpret_cast<const char*>(t),
+    return evaluate_into(loop, address_of(module.PUGVISC), kind, nc, ndim, s, reinterpret_cast<const char*>(t),
                          t_type, t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, out, begin,
                          end, &istat);
   };
@@ -327,7 +350,7 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
   EXPECT_EQ(run(kTemperature, 0, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 4, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 3, 0, shape, kF64, 0, 2), -2);
-  EXPECT_EQ(run(kTemperature, 3, 1, shape, 10, 0, 2), -2);  // no such type
+  EXPECT_EQ(run(kTemperature, 3, 1, shape, kF80 + 1, 0, 2), -2);  // no such type
   EXPECT_EQ(run(kTemperature, 3, 1, shape, kF64, 0, 3), -2);  // beyond the states
   EXPECT_EQ(run(kTemperature, 3, 1, shape, kF64, 2, 1), -2);
   EXPECT_EQ(run(kTemperature, 3, 2, big, kF64, 0, 1), -2);  // a count beyond int64
@@ -350,7 +373,7 @@ TEST_F(ArrayLoopInputs, TheFirstTemperatureNotAboveZero) {
   EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), kI32, int_strides,
                                       0, 3),
             2);
-  EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), 11, int_strides,
+  EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), kF80 + 1, int_strides,
                                       0, 3),
             -2);
 }
