@@ -104,11 +104,17 @@ static double special(uint64_t sign, uint64_t fraction_at_top) {
 }
 
 static double from_f32(uint32_t b) {
+  /* A normal float32 widens exactly, raising nothing, in any environment:
+   * the processor's conversion, the quickest. */
+  if ((b & 0x7f800000u) - 0x00800000u < 0x7f000000u) {
+    float value;
+    memcpy(&value, &b, sizeof value);
+    return (double)value;
+  }
   const uint64_t sign = (uint64_t)(b >> 31) << 63;
   const uint32_t exponent = (b >> 23) & 0xff, fraction = b & 0x7fffff;
   if (exponent == 0xff) return special(sign, (uint64_t)fraction << 29);
-  if (exponent == 0) return nearest(sign, fraction, -149);
-  return from_bits(sign | (uint64_t)(exponent + 1023 - 127) << 52 | (uint64_t)fraction << 29);
+  return nearest(sign, fraction, -149); /* zero or subnormal */
 }
 
 static double from_f16(uint16_t b) {
