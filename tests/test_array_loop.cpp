@@ -6,6 +6,7 @@
 // under Wine), where there is no Python to drive the DLL.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,25 +16,34 @@
 #include <vector>
 
 #include "module_loader.h"
+#include "stdout_to_null.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define HOST_X86 1
+#endif
 
 namespace {
 
 using Evaluate = int64_t (*)(const void* routine, int32_t kind, int64_t nc, int32_t ndim,
                              const int64_t* shape, const char* t, int32_t t_type,
                              const int64_t* t_strides, const char* x, int32_t x_type,
-                             const int64_t* x_strides, double* out, int64_t begin, int64_t end,
-                             int64_t* istat);
+                             const int64_t* x_strides, char* out, const int64_t* out_strides,
+                             int64_t begin, int64_t end, int64_t* istat, int64_t* first_cold);
 using FirstNotAboveZero = int64_t (*)(int32_t ndim, const int64_t* shape, const char* t,
                                       int32_t t_type, const int64_t* t_strides, int64_t begin,
                                       int64_t end);
+using ToDouble = int64_t (*)(int32_t ndim, const int64_t* shape, const char* from, int32_t type,
+                             const int64_t* strides, double* out, int64_t begin, int64_t end);
 
 // The loop's codes of kinds and element types.
 enum Kind : int32_t { kComposition = 0, kTemperature = 1, kPerComponent = 2 };
-enum Type : int32_t { kF64 = 0, kF32 = 1, kI8 = 2, kI32 = 4, kI64 = 5, kU8 = 6, kU64 = 9 };
+enum Type : int32_t { kF64 = 0, kF32 = 1, kI8 = 2, kI32 = 4, kI64 = 5, kU8 = 6, kU64 = 9, kF16 = 10, kF80 = 11 };
 
 struct Loop {
   Evaluate evaluate = nullptr;
   FirstNotAboveZero first_not_above_zero = nullptr;
+  ToDouble to_double = nullptr;
 };
 
 template <typename Function>
@@ -54,6 +64,7 @@ Loop load_loop() {
   if (!handle) return loop;
   look_up(&loop.evaluate, lookup("ravodude_arrays_evaluate"));
   look_up(&loop.first_not_above_zero, lookup("ravodude_arrays_first_not_above_zero"));
+  look_up(&loop.to_double, lookup("ravodude_arrays_to_double"));
   return loop;
 }
 
@@ -73,6 +84,25 @@ const void* address_of(Function function) {
 }
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The loop with its results in a C-ordered array of doubles, as the package's
+// own result array: a state's results one after the other, states in order.
+int64_t evaluate_into(const Loop& loop, const void* routine, int32_t kind, int64_t nc, int32_t ndim,
+                      const int64_t* shape, const char* t, int32_t t_type, const int64_t* t_strides,
+                      const char* x, int32_t x_type, const int64_t* x_strides, double* out, int64_t begin,
+                      int64_t end, int64_t* istat, int64_t* first_cold = nullptr) {
+  // Unsigned: the shapes of refused calls may overflow, and these strides go unused then.
+  std::vector<int64_t> out_strides(static_cast<size_t>(ndim < 0 ? 0 : ndim) + 1);
+  uint64_t stride = sizeof(double);
+  out_strides.back() = static_cast<int64_t>(stride);
+  if (kind == kPerComponent && nc > 0) stride *= static_cast<uint64_t>(nc);
+  for (int32_t d = ndim - 1; d >= 0; --d) {
+    out_strides[static_cast<size_t>(d)] = static_cast<int64_t>(stride);
+    stride *= static_cast<uint64_t>(shape[d]);
+  }
+  return loop.evaluate(routine, kind, nc, ndim, shape, t, t_type, t_strides, x, x_type, x_strides,
+                       reinterpret_cast<char*>(out), out_strides.data(), begin, end, istat, first_cold);
+}
 
 // One export, its kind for the loop, and a direct call of it for one state
 // (t, x[0..nc)) that returns its results.
@@ -167,7 +197,7 @@ TEST_P(ArrayLoop, EveryStateHasTheBitsOfItsOwnCallWholeOrInPieces) {
       std::vector<double> pieces(whole.size(), -2.0);
       int64_t istat = 1;
       auto run = [&](std::vector<double>& out, int64_t begin, int64_t end) {
-        return loop.evaluate(routine.address(module), routine.kind, nc, 2, grid.shape,
+        return evaluate_into(loop, routine.address(module), routine.kind, nc, 2, grid.shape,
                              reinterpret_cast<const char*>(grid.t_block.data()), kF64, grid.t_strides,
                              x, kF64, x_strides, out.data(), begin, end, &istat);
       };
@@ -244,7 +274,7 @@ TEST_F(ArrayLoopInputs, IntegersAndFloat32AreConvertedAsTheyAreRead) {
     const int64_t x_strides[2] = {0, c.x_size};
     double out[3];
     int64_t istat = 1;
-    ASSERT_EQ(loop.evaluate(address_of(module.PUGVISC), kTemperature, 3, 1, shape,
+    ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kTemperature, 3, 1, shape,
                             static_cast<const char*>(c.t), c.t_type, t_strides,
                             static_cast<const char*>(c.x), c.x_type, x_strides, out, 0, 3, &istat),
               -1);
@@ -267,7 +297,7 @@ TEST_F(ArrayLoopInputs, ThreadsOverTheirOwnPartsGiveTheBitsOfOneLoop) {
   const int64_t shape[1] = {kCount}, t_strides[1] = {sizeof(double)}, x_strides[2] = {0, sizeof(double)};
   auto run = [&](std::vector<double>& out, int64_t begin, int64_t end) {
     int64_t istat = 1;
-    return loop.evaluate(address_of(module.PUGISOC), kPerComponent, 3, 1, shape,
+    return evaluate_into(loop, address_of(module.PUGISOC), kPerComponent, 3, 1, shape,
                          reinterpret_cast<const char*>(t.data()), kF64, t_strides,
                          reinterpret_cast<const char*>(x), kF64, x_strides, out.data(), begin, end, &istat);
   };
@@ -299,7 +329,7 @@ TEST_F(ArrayLoopInputs, TheFirstStateThatDoesNotCompleteStopsTheLoop) {
   int64_t istat = 1;
   const void* routine = address_of(&refusing_routine);
   auto run = [&](int64_t begin, int64_t end) {
-    return loop.evaluate(routine, kTemperature, 1, 1, shape, reinterpret_cast<const char*>(t), kF64, t_strides,
+    return evaluate_into(loop, routine, kTemperature, 1, 1, shape, reinterpret_cast<const char*>(t), kF64, t_strides,
                          reinterpret_cast<const char*>(x), kF64, x_strides, out, begin, end, &istat);
   };
   EXPECT_EQ(run(0, 6), 2);
@@ -319,7 +349,7 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
   int64_t istat = 1;
   auto run = [&](int32_t kind, int64_t nc, int32_t ndim, const int64_t* s, int32_t t_type, int64_t begin,
                  int64_t end) {
-    return loop.evaluate(address_of(module.PUGVISC), kind, nc, ndim, s, reinterpret_cast<const char*>(t),
+    return evaluate_into(loop, address_of(module.PUGVISC), kind, nc, ndim, s, reinterpret_cast<const char*>(t),
                          t_type, t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, out, begin,
                          end, &istat);
   };
@@ -327,7 +357,7 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
   EXPECT_EQ(run(kTemperature, 0, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 4, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 3, 0, shape, kF64, 0, 2), -2);
-  EXPECT_EQ(run(kTemperature, 3, 1, shape, 10, 0, 2), -2);  // no such type
+  EXPECT_EQ(run(kTemperature, 3, 1, shape, kF80 + 1, 0, 2), -2);  // no such type
   EXPECT_EQ(run(kTemperature, 3, 1, shape, kF64, 0, 3), -2);  // beyond the states
   EXPECT_EQ(run(kTemperature, 3, 1, shape, kF64, 2, 1), -2);
   EXPECT_EQ(run(kTemperature, 3, 2, big, kF64, 0, 1), -2);  // a count beyond int64
@@ -350,9 +380,242 @@ TEST_F(ArrayLoopInputs, TheFirstTemperatureNotAboveZero) {
   EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), kI32, int_strides,
                                       0, 3),
             2);
-  EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), 11, int_strides,
+  EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), kF80 + 1, int_strides,
                                       0, 3),
             -2);
+}
+
+// --- Conversions that no floating-point environment changes ---
+
+// An x87 long double in its 16-byte slot, from its parts.
+struct F80 {
+  unsigned char bytes[16] = {};
+  F80(uint64_t significand, uint16_t sign_exponent) {
+    std::memcpy(bytes, &significand, sizeof significand);
+    std::memcpy(bytes + 8, &sign_exponent, sizeof sign_exponent);
+  }
+};
+
+double from_bits(uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// One value of each input type whose conversion the environment would
+// change, and the double nearest to it, worked out by hand.
+struct Conversion {
+  const char* what;
+  Type type;
+  std::vector<unsigned char> bytes;
+  double expected;
+};
+
+template <typename T>
+std::vector<unsigned char> bytes_of(T value) {
+  std::vector<unsigned char> b(sizeof value);
+  std::memcpy(b.data(), &value, sizeof value);
+  return b;
+}
+
+std::vector<Conversion> conversions() {
+  const F80 long_300(UINT64_C(0x9600000000000000) | (UINT64_C(1) << 8), 0x4007);  // 300 + 2^-47
+  const F80 long_tie(UINT64_C(0x8000000000000400), 0x3fff);                        // 1 + 2^-53: a tie
+  const F80 long_above(UINT64_C(0x8000000000000c00), 0x3fff);                      // 1 + 3 * 2^-53
+  const F80 long_small(UINT64_C(0x8000000000000000), 0x3bcd);  // 2^-1074, the least subnormal
+  const F80 long_nan(UINT64_C(0xc000000000000001) | (UINT64_C(0x5a) << 11), 0x7fff);
+  auto f80 = [](const F80& v) { return std::vector<unsigned char>(v.bytes, v.bytes + 16); };
+  return {
+      {"float32 subnormal 2^-149", kF32, bytes_of(uint32_t{1}), 0x1p-149},
+      {"float32 subnormal 0x7fffff * 2^-149", kF32, bytes_of(uint32_t{0x807fffff}), -0x7fffffp-149},
+      {"float32 signalling NaN made quiet", kF32, bytes_of(uint32_t{0x7f800001}),
+       from_bits(UINT64_C(0x7ff8000020000000))},
+      {"float32 infinity", kF32, bytes_of(uint32_t{0xff800000}), -HUGE_VAL},
+      {"float16 subnormal 2^-24", kF16, bytes_of(uint16_t{1}), 0x1p-24},
+      {"float16 subnormal 0x3ff * 2^-24", kF16, bytes_of(uint16_t{0x83ff}), -0x3ffp-24},
+      {"float16 65504", kF16, bytes_of(uint16_t{0x7bff}), 65504.0},
+      {"float16 NaN", kF16, bytes_of(uint16_t{0x7e01}), from_bits(UINT64_C(0x7ff8040000000000))},
+      {"int64 2^62 + 1", kI64, bytes_of((int64_t{1} << 62) + 1), 0x1p62},
+      {"int64 -(2^53 + 3): a tie, to even", kI64, bytes_of(-(int64_t{1} << 53) - 3), -0x1p53 - 4.0},
+      {"int64 minimum", kI64, bytes_of(INT64_MIN), -0x1p63},
+      {"int64 maximum", kI64, bytes_of(INT64_MAX), 0x1p63},
+      {"uint64 maximum", kU64, bytes_of(UINT64_MAX), 0x1p64},
+      {"uint64 2^63 + 2^10 + 1", kU64, bytes_of((uint64_t{1} << 63) + 1025), 0x1p63 + 2048.0},
+      {"x87 300 + 2^-47", kF80, f80(long_300), 300.0},
+      {"x87 1 + 2^-53: a tie, to even", kF80, f80(long_tie), 1.0},
+      {"x87 1 + 3 * 2^-53", kF80, f80(long_above), 1.0 + 0x1p-51},
+      {"x87 2^-1074", kF80, f80(long_small), 0x1p-1074},
+      {"x87 NaN", kF80, f80(long_nan), from_bits(UINT64_C(0x7ff800000000005a))},
+  };
+}
+
+// A host's environments, each set the way hosts set them.
+struct HostEnvironment {
+  const char* name;
+  int rounding;
+  bool flush;  // flush-to-zero with denormals-are-zero (aarch64: FZ)
+  bool traps;  // every exception but inexact unmasked, where the hardware traps
+};
+
+const HostEnvironment kHostEnvironments[] = {
+    {"ftz_daz", FE_TONEAREST, true, false},  {"upward", FE_UPWARD, false, false},
+    {"downward", FE_DOWNWARD, false, false}, {"toward_zero", FE_TOWARDZERO, false, false},
+    {"traps", FE_TONEAREST, false, true},    {"all_at_once", FE_UPWARD, true, true},
+};
+
+class InEnvironment {
+ public:
+  explicit InEnvironment(const HostEnvironment& env) {
+    std::fegetenv(&saved_);
+    std::fesetround(env.rounding);  // the x87 rounding too
+#if defined(HOST_X86)
+    saved_csr_ = _mm_getcsr();
+    unsigned csr = _mm_getcsr() & ~0x3fu;
+    if (env.flush) csr |= (1u << 15) | (1u << 6);
+    if (env.traps) csr &= ~(0x1fu << 7);  // invalid, denormal, divide, overflow, underflow
+    _mm_setcsr(csr);
+#elif defined(__aarch64__)
+    uint64_t fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    saved_fpcr_ = fpcr;
+    if (env.flush) fpcr |= uint64_t{1} << 24;  // traps: QEMU has none
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
+#endif
+  }
+  ~InEnvironment() {
+#if defined(HOST_X86)
+    _mm_setcsr(saved_csr_ & ~0x3fu);
+#elif defined(__aarch64__)
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(saved_fpcr_));
+#endif
+    std::fesetenv(&saved_);
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+  InEnvironment(const InEnvironment&) = delete;
+  InEnvironment& operator=(const InEnvironment&) = delete;
+
+ private:
+  std::fenv_t saved_;
+#if defined(HOST_X86)
+  unsigned saved_csr_ = 0;
+#elif defined(__aarch64__)
+  uint64_t saved_fpcr_ = 0;
+#endif
+};
+
+class ArrayLoopEnvironment : public testing::TestWithParam<HostEnvironment> {
+ protected:
+  Loop loop = load_loop();
+  ravodude_tools::Entries module = load_module();
+};
+
+// Each input converts to the double nearest to it, in any environment.
+TEST_P(ArrayLoopEnvironment, InputsConvertToTheNearestDouble) {
+  ASSERT_TRUE(loop.to_double);
+  const auto cases = conversions();
+  std::vector<double> got(cases.size());
+  {
+    const InEnvironment env(GetParam());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const int64_t shape[1] = {1}, strides[1] = {0};
+      EXPECT_EQ(loop.to_double(1, shape, reinterpret_cast<const char*>(cases[i].bytes.data()), cases[i].type,
+                               strides, &got[i], 0, 1),
+                -1);
+    }
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(same_bits(got[i], cases[i].expected)) << cases[i].what;
+  }
+}
+
+// States whose inputs the environment would change give the default
+// environment's bits, on every export, and the temperatures just above zero
+// stay above it.
+TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
+  ASSERT_TRUE(loop.evaluate);
+  // float32 temperatures: subnormal, just above zero, zero, ordinary; float32
+  // component values with subnormals, one composition per state.
+  const uint32_t t[6] = {1, 0x00000100, 0x00800000, 0, 0x80000001, 0x43960000};  // ..., -2^-149, 300
+  const uint32_t x[6][3] = {{0x3e4ccccd, 0x3e99999a, 1},          {0x00000300, 0x3f000000, 0x3f000000},
+                            {0x3f800000, 0, 0x807fffff},          {0x3e4ccccd, 0x3e99999a, 0x3f000000},
+                            {1, 1, 1},                            {0x00400000, 0x3f800000, 0x00000001}};
+  const int64_t shape[1] = {6}, t_strides[1] = {4}, x_strides[2] = {12, 4};
+  for (const Routine& routine : kRoutines) {
+    const int64_t nc = 3, results = routine.kind == kPerComponent ? nc : 1;
+    std::vector<double> expected(static_cast<size_t>(6 * results)), got(expected.size());
+    auto run = [&](std::vector<double>& out, int64_t* cold) {
+      int64_t istat = 1;
+      return evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape,
+                           reinterpret_cast<const char*>(t), kF32, t_strides, reinterpret_cast<const char*>(x),
+                           kF32, x_strides, out.data(), 0, 6, &istat, cold);
+    };
+    int64_t cold_default = -2, cold = -2;
+    {
+      ravodude_test::StdoutToNull quiet;  // the isotherm's records at and below zero
+      ASSERT_EQ(run(expected, &cold_default), -1);
+      const InEnvironment env(GetParam());
+      ASSERT_EQ(run(got, &cold), -1);
+    }
+    EXPECT_EQ(cold, cold_default) << routine.name;
+    if (routine.kind != kComposition) {
+      EXPECT_EQ(cold, 3) << routine.name;  // +0, not 2^-149
+    }
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_TRUE(same_bits(got[i], expected[i])) << routine.name << " result " << i;
+    }
+    // The single-state call of the export with the nearest doubles, as the package's path makes them.
+    for (int64_t s = 0; s < 6; ++s) {
+      double values[3], ts;
+      const int64_t three[1] = {3}, one[1] = {1};
+      loop.to_double(1, three, reinterpret_cast<const char*>(x[s]), kF32, x_strides + 1, values, 0, 3);
+      loop.to_double(1, one, reinterpret_cast<const char*>(t + s), kF32, t_strides, &ts, 0, 1);
+      std::vector<double> direct;
+      {
+        ravodude_test::StdoutToNull quiet;
+        direct = routine.direct(module, ts, values, nc);
+      }
+      for (int64_t r = 0; r < results; ++r) {
+        EXPECT_TRUE(same_bits(expected[static_cast<size_t>(s * results + r)], direct[static_cast<size_t>(r)]))
+            << routine.name << " state " << s;
+      }
+    }
+  }
+  // The first temperature not above zero, on bits: 2^-149 and 2^-142 are above.
+  const InEnvironment env(GetParam());
+  EXPECT_EQ(loop.first_not_above_zero(1, shape, reinterpret_cast<const char*>(t), kF32, t_strides, 0, 6), 3);
+  EXPECT_EQ(loop.first_not_above_zero(1, shape, reinterpret_cast<const char*>(t), kF32, t_strides, 4, 6), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ArrayLoopEnvironment, testing::ValuesIn(kHostEnvironments),
+                         [](const testing::TestParamInfo<HostEnvironment>& p) { return std::string(p.param.name); });
+
+// The results go wherever the strides say: a strided view, components apart.
+TEST_F(ArrayLoopInputs, ResultsGoWhereTheStridesSay) {
+  ASSERT_TRUE(loop.evaluate);
+  const double t[3] = {250.0, 300.0, 350.0};
+  const double x[3] = {0.2, 0.3, 0.5};
+  const int64_t shape[1] = {3}, t_strides[1] = {sizeof(double)}, x_strides[2] = {0, sizeof(double)};
+  std::vector<double> contiguous(9);
+  int64_t istat = 1;
+  ASSERT_EQ(evaluate_into(loop, address_of(module.PUGISOC), kPerComponent, 3, 1, shape,
+                          reinterpret_cast<const char*>(t), kF64, t_strides, reinterpret_cast<const char*>(x),
+                          kF64, x_strides, contiguous.data(), 0, 3, &istat),
+            -1);
+  // Backwards by states, the components of a state 5 doubles apart, at an odd address.
+  std::vector<unsigned char> block(sizeof(double) * 40 + 1, 0xee);
+  char* last_state = reinterpret_cast<char*>(block.data()) + 1 + 2 * sizeof(double);
+  const int64_t out_strides[2] = {-int64_t{sizeof(double)}, 5 * sizeof(double)};
+  ASSERT_EQ(loop.evaluate(address_of(module.PUGISOC), kPerComponent, 3, 1, shape, reinterpret_cast<const char*>(t),
+                          kF64, t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, last_state, out_strides,
+                          0, 3, &istat, nullptr),
+            -1);
+  for (int s = 0; s < 3; ++s) {
+    for (int c = 0; c < 3; ++c) {
+      double value;
+      std::memcpy(&value, last_state - s * 8 + c * 40, sizeof value);
+      EXPECT_TRUE(same_bits(value, contiguous[static_cast<size_t>(s * 3 + c)])) << s << "," << c;
+    }
+  }
 }
 
 }  // namespace

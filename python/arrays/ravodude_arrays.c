@@ -6,10 +6,12 @@
  * once per state, exactly as a host does and as the package's single-state
  * path does, so every result keeps the bits of that call. Inputs are read
  * where they lie, at any byte strides (zero for a broadcast axis), as
- * float64, float32 or integers of the platform's byte order; results go
- * straight into a C-ordered array of doubles. Nothing is allocated and no
- * state is kept: any number of threads may run loops at once, each over its
- * own range of states.
+ * float16, float32, float64, x87 long double or integers of any width, of
+ * the platform's byte order, and converted on their bits to the nearest
+ * double, the same in any floating-point environment; results go into an
+ * array of doubles at any strides. Nothing is allocated and no state is
+ * kept: any number of threads may run loops at once, each over its own
+ * range of states.
  *
  * The module is not linked: this library works with whichever module the
  * package has loaded, and the module keeps exactly its five exports.
@@ -39,33 +41,152 @@ enum Kind {
   KIND_PER_COMPONENT = 2 /* the isotherm: 11 arguments, nc results */
 };
 
-/* Element types of the inputs, in the platform's byte order. */
-enum Type { F64, F32, I8, I16, I32, I64, U8, U16, U32, U64 };
+/* Element types of the inputs, in the platform's byte order. F80 is the x87
+ * extended format of a long double on x86: a 64-bit significand with its
+ * integer bit, then 15 bits of exponent and the sign, in the first 10 bytes
+ * of its slot. */
+enum Type { F64, F32, I8, I16, I32, I64, U8, U16, U32, U64, F16, F80 };
+
+/*
+ * Every input reaches the module as the double nearest to it, whatever
+ * floating-point environment the calling thread has set. A conversion by
+ * the processor would depend on it: flush-to-zero and denormals-are-zero
+ * turn float32 subnormals into zero, and integers beyond 2^53, like long
+ * doubles, round in the thread's rounding mode. So every conversion that
+ * could round or meet a subnormal is made on the bits, with integers only;
+ * the rest (small integers, normal float32) are exact in any mode.
+ */
+static const uint64_t SIGN = UINT64_C(1) << 63, QUIET = UINT64_C(1) << 51,
+                      INFINITY_BITS = UINT64_C(0x7ff) << 52, FRACTION = (UINT64_C(1) << 52) - 1;
+
+static double from_bits(uint64_t bits) {
+  double value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+/* The double nearest to m * 2^e, ties to even, with `sign` (0 or SIGN). */
+static double nearest(uint64_t sign, uint64_t m, int32_t e) {
+  if (m == 0) return from_bits(sign);
+  int32_t length = 0; /* of m in bits */
+  for (uint64_t rest = m; rest != 0; rest >>= 1) ++length;
+  const int32_t top = e + length - 1; /* the exponent of m's leading bit */
+  if (top > 1023) return from_bits(sign | INFINITY_BITS);
+  int32_t lsb = top - 52; /* the exponent of the result's last bit */
+  if (lsb < -1074) lsb = -1074;
+  const int32_t shift = lsb - e;
+  uint64_t q;
+  if (shift <= 0) {
+    q = m << -shift; /* exact: at most 53 bits */
+  } else if (shift > 64) {
+    q = 0; /* below half of the smallest subnormal */
+  } else if (shift == 64) {
+    q = (uint64_t)(m > (UINT64_C(1) << 63)); /* a tie rounds to the even 0 */
+  } else {
+    q = m >> shift;
+    const uint64_t rest = m & ((UINT64_C(1) << shift) - 1), half = UINT64_C(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1))) ++q;
+  }
+  if (q >> 53) { /* rounded up to the next power of two */
+    q >>= 1;
+    ++lsb;
+  }
+  if (q < (UINT64_C(1) << 52)) return from_bits(sign | q); /* subnormal or zero */
+  const uint64_t biased = (uint64_t)(lsb + 52 + 1023);
+  if (biased >= 0x7ff) return from_bits(sign | INFINITY_BITS);
+  return from_bits(sign | biased << 52 | (q & FRACTION));
+}
+
+/* A binary format's infinity or NaN: as the processor converts it, a
+ * signalling NaN made quiet, sign and payload kept. */
+static double special(uint64_t sign, uint64_t fraction_at_top) {
+  return from_bits(sign | INFINITY_BITS | fraction_at_top | (fraction_at_top ? QUIET : 0));
+}
+
+static double from_f32(uint32_t b) {
+  /* A normal float32 widens exactly, raising nothing, in any environment:
+   * the processor's conversion, the quickest. */
+  if ((b & 0x7f800000u) - 0x00800000u < 0x7f000000u) {
+    float value;
+    memcpy(&value, &b, sizeof value);
+    return (double)value;
+  }
+  const uint64_t sign = (uint64_t)(b >> 31) << 63;
+  const uint32_t exponent = (b >> 23) & 0xff, fraction = b & 0x7fffff;
+  if (exponent == 0xff) return special(sign, (uint64_t)fraction << 29);
+  return nearest(sign, fraction, -149); /* zero or subnormal */
+}
+
+static double from_f16(uint16_t b) {
+  const uint64_t sign = (uint64_t)(b >> 15) << 63;
+  const uint32_t exponent = (b >> 10) & 0x1f, fraction = b & 0x3ffu;
+  if (exponent == 0x1f) return special(sign, (uint64_t)fraction << 42);
+  if (exponent == 0) return nearest(sign, fraction, -24);
+  return from_bits(sign | (uint64_t)(exponent + 1023 - 15) << 52 | (uint64_t)fraction << 42);
+}
+
+static double from_f80(uint64_t significand, uint16_t sign_exponent) {
+  const uint64_t sign = (uint64_t)(sign_exponent >> 15) << 63;
+  const int32_t exponent = sign_exponent & 0x7fff;
+  if (exponent == 0x7fff) {
+    /* The integer bit is not part of a NaN's payload. */
+    const uint64_t payload = significand & ~SIGN;
+    return special(sign, payload ? (payload >> 11) | QUIET : 0);
+  }
+  /* A denormal's exponent is that of the smallest normal. */
+  return nearest(sign, significand, (exponent ? exponent : 1) - 16383 - 63);
+}
+
+static const int64_t EXACT_LIMIT = INT64_C(1) << 53; /* every integer up to it is a double */
+
+static double from_i64(int64_t v) {
+  if (v >= -EXACT_LIMIT && v <= EXACT_LIMIT) return (double)v;
+  return v < 0 ? nearest(SIGN, 0 - (uint64_t)v, 0) : nearest(0, (uint64_t)v, 0);
+}
+
+static double from_u64(uint64_t v) {
+  return v <= (uint64_t)EXACT_LIMIT ? (double)v : nearest(0, v, 0);
+}
 
 /* Loads through memcpy: NumPy arrays need not be aligned. */
 static double read_value(const char *at, int32_t type) {
-#define READ_AS(ctype)        \
-  {                           \
-    ctype value;              \
-    memcpy(&value, at, sizeof value); \
-    return (double)value;     \
-  }
+#define LOAD(ctype)                   \
+  ctype value;                        \
+  memcpy(&value, at, sizeof value);
   switch (type) {
-    case F64: READ_AS(double)
-    case F32: READ_AS(float)
-    case I8: READ_AS(int8_t)
-    case I16: READ_AS(int16_t)
-    case I32: READ_AS(int32_t)
-    case I64: READ_AS(int64_t)
-    case U8: READ_AS(uint8_t)
-    case U16: READ_AS(uint16_t)
-    case U32: READ_AS(uint32_t)
-    default: READ_AS(uint64_t)
+    case F64: { LOAD(double) return value; }
+    case F32: { LOAD(uint32_t) return from_f32(value); }
+    case F16: { LOAD(uint16_t) return from_f16(value); }
+    case F80: {
+      uint64_t significand;
+      uint16_t sign_exponent;
+      memcpy(&significand, at, sizeof significand);
+      memcpy(&sign_exponent, at + sizeof significand, sizeof sign_exponent);
+      return from_f80(significand, sign_exponent);
+    }
+    case I8: { LOAD(int8_t) return (double)value; }
+    case I16: { LOAD(int16_t) return (double)value; }
+    case I32: { LOAD(int32_t) return (double)value; }
+    case I64: { LOAD(int64_t) return from_i64(value); }
+    case U8: { LOAD(uint8_t) return (double)value; }
+    case U16: { LOAD(uint16_t) return (double)value; }
+    case U32: { LOAD(uint32_t) return (double)value; }
+    default: { LOAD(uint64_t) return from_u64(value); }
   }
-#undef READ_AS
+#undef LOAD
 }
 
-static int valid_type(int32_t type) { return type >= F64 && type <= U64; }
+/* At or below zero, NaN not, tested on the bits: a comparison would take a
+ * subnormal for zero under denormals-are-zero, and trap on NaN when the
+ * invalid exception is unmasked. */
+static int not_above_zero(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  const uint64_t magnitude = bits & ~SIGN;
+  return magnitude == 0 || ((bits & SIGN) && magnitude <= INFINITY_BITS);
+}
+
+static int valid_type(int32_t type) { return type >= F64 && type <= F80; }
 
 /* A walk in C order over the states [next, end) of an array of `ndim` axes,
  * in runs along the last axis. Each operand has a byte stride per axis. */
@@ -125,20 +246,26 @@ static int valid_shape(int32_t ndim, const int64_t *shape, int64_t begin, int64_
  * shape `shape`. The temperature of a state is at t plus the sum of index
  * times t_strides (bytes), not read for KIND_COMPOSITION (t may be NULL);
  * component value c at x plus the index times x_strides over the state axes
- * plus c times x_strides[ndim]. The state's results go to out[index * r] to
- * out[index * r + r - 1], r = nc for KIND_PER_COMPONENT and 1 otherwise.
+ * plus c times x_strides[ndim]. The state's results go to out plus the index
+ * times out_strides, result r (r < nc for KIND_PER_COMPONENT, else r = 0)
+ * r times out_strides[ndim] further on; out_strides[ndim] is read only for
+ * KIND_PER_COMPONENT. Results are copied there from the call's own array,
+ * so out needs no alignment.
  *
  * Returns -1 when every call completed (istat = 1); otherwise the flat index
  * of the first state whose call did not, its istat in *istat, the calls
- * after it not made. Returns -2, calling nothing, for arguments it cannot
- * take (a kind, type, shape or range out of bounds, nc not 1 to 3).
+ * after it not made. Unless first_cold is NULL, *first_cold receives the
+ * flat index of the first state called whose temperature is at or below
+ * zero (NaN is not), -1 for none. Returns -2, calling nothing, for
+ * arguments it cannot take (a kind, type, shape or range out of bounds, nc
+ * not 1 to 3).
  */
 ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, int64_t nc,
                                             int32_t ndim, const int64_t *shape,
                                             const char *t, int32_t t_type, const int64_t *t_strides,
                                             const char *x, int32_t x_type, const int64_t *x_strides,
-                                            double *out, int64_t begin, int64_t end,
-                                            int64_t *istat) {
+                                            char *out, const int64_t *out_strides, int64_t begin,
+                                            int64_t end, int64_t *istat, int64_t *first_cold) {
   if (kind < KIND_COMPOSITION || kind > KIND_PER_COMPONENT || nc < 1 || nc > MAX_COMPONENTS ||
       !valid_type(t_type) || !valid_type(x_type) || !valid_shape(ndim, shape, begin, end))
     return -2;
@@ -154,6 +281,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
   /* The state of one call: the temperature, if read, then the component
    * values; positions the routines bind but never read point at element 1. */
   double state[1 + MAX_COMPONENTS];
+  double results[MAX_COMPONENTS];
   const int64_t counts[3] = {nc, 0, 0};
   const int64_t positions[5] = {1, 1, 1 + reads_temperature, 1, 1};
   const int64_t first_result = 1;
@@ -161,21 +289,25 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
   const int64_t x_component_stride = x_strides[ndim];
   const int64_t x_last_stride = x_strides[ndim - 1];
   const int64_t t_last_stride = reads_temperature ? t_strides[ndim - 1] : 0;
+  const int64_t out_result_stride = kind == KIND_PER_COMPONENT ? out_strides[ndim] : 0;
+  const int64_t out_last_stride = out_strides[ndim - 1];
+  if (first_cold) *first_cold = -1;
 
-  const int64_t *const strides[2] = {x_strides, reads_temperature ? t_strides : x_strides};
+  const int64_t *const strides[3] = {x_strides, out_strides, reads_temperature ? t_strides : x_strides};
   Walk walk;
   walk_start(&walk, ndim, shape, begin, end);
   int64_t at = begin;
-  int64_t offsets[2];
+  int64_t offsets[3];
   int64_t length;
-  while ((length = walk_run(&walk, 2, strides, offsets)) > 0) {
+  while ((length = walk_run(&walk, 3, strides, offsets)) > 0) {
     const char *x_at = x + offsets[0];
-    const char *t_at = reads_temperature ? t + offsets[1] : NULL;
+    char *out_at = out + offsets[1];
+    const char *t_at = reads_temperature ? t + offsets[2] : NULL;
     /* A fixed composition along the run is read once. */
     if (x_last_stride == 0) {
       for (int64_t c = 0; c < nc; ++c) values[c] = read_value(x_at + c * x_component_stride, x_type);
     }
-    for (int64_t i = 0; i < length; ++i, ++at) {
+    for (int64_t i = 0; i < length; ++i, ++at, out_at += out_last_stride) {
       if (x_last_stride != 0) {
         for (int64_t c = 0; c < nc; ++c) values[c] = read_value(x_at + c * x_component_stride, x_type);
         x_at += x_last_stride;
@@ -183,8 +315,8 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
       if (reads_temperature) {
         state[0] = read_value(t_at, t_type);
         t_at += t_last_stride;
+        if (first_cold && *first_cold < 0 && not_above_zero(state[0])) *first_cold = at;
       }
-      double *results = out + at * result_count;
       int64_t completed = 0;
       if (isotherm) {
         isotherm(state, counts, results, NULL, positions, &first_result, &completed, NULL, NULL,
@@ -195,6 +327,9 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
       if (completed != 1) {
         *istat = completed;
         return at;
+      }
+      for (int64_t r = 0; r < result_count; ++r) {
+        memcpy(out_at + r * out_result_stride, results + r, sizeof results[r]);
       }
     }
   }
@@ -222,8 +357,32 @@ ARRAYS_API int64_t ravodude_arrays_first_not_above_zero(int32_t ndim, const int6
   while ((length = walk_run(&walk, 1, strides, &offset)) > 0) {
     const char *t_at = t + offset;
     for (int64_t i = 0; i < length; ++i, ++at, t_at += last_stride) {
-      if (read_value(t_at, t_type) <= 0.0) return at;
+      if (not_above_zero(read_value(t_at, t_type))) return at;
     }
+  }
+  return -1;
+}
+
+/*
+ * Converts the elements of flat C-order index begin to end - 1 of an array
+ * laid out as t in ravodude_arrays_evaluate into the doubles that the loop
+ * would pass to the module, stored from out[begin] on. Returns -1, or -2,
+ * writing nothing, for arguments it cannot take.
+ */
+ARRAYS_API int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape, const char *from,
+                                             int32_t type, const int64_t *strides, double *out,
+                                             int64_t begin, int64_t end) {
+  if (!valid_type(type) || !valid_shape(ndim, shape, begin, end)) return -2;
+  const int64_t *const walk_strides[1] = {strides};
+  const int64_t last_stride = strides[ndim - 1];
+  Walk walk;
+  walk_start(&walk, ndim, shape, begin, end);
+  int64_t at = begin;
+  int64_t offset;
+  int64_t length;
+  while ((length = walk_run(&walk, 1, walk_strides, &offset)) > 0) {
+    const char *from_at = from + offset;
+    for (int64_t i = 0; i < length; ++i, ++at, from_at += last_stride) out[at] = read_value(from_at, type);
   }
   return -1;
 }

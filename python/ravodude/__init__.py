@@ -12,21 +12,43 @@ States
     ``t`` is the temperature in kelvin. ``x`` holds one to three component
     values in the module's fixed component order; they are weights and need
     not sum to one. A number ``t`` with a flat sequence ``x`` is one state.
+    Every number reaches the module as the double nearest to it (ties to
+    even), the same whatever rounding mode, flush-to-zero, denormals-are-zero
+    or exception masks the calling thread has set: Python's int, float and
+    Fraction, NumPy's integers, float16, float32, float64 and the x87 long
+    double. Other real numbers convert themselves with ``float()``.
 
 Arrays (with NumPy)
     ``t`` and ``x`` may be arrays (or nested sequences). The last axis of ``x``
-    holds the component values; the rest of its shape and the shape of ``t``
-    broadcast to the shape of the result, which gains a last axis of one
-    value per component for ``loading``. Arrays of any strides, of float64,
-    float32 or integers, are read where they lie (others are converted to
-    float64 once), and the results are written straight into the result
-    array. The package's array loop, a small C library beside the module,
+    holds the component values, or the axis that ``axis=`` names; the rest of
+    its shape and the shape of ``t`` broadcast to the shape of the result,
+    which gains a last axis of one value per component for ``loading``.
+    Arrays of any strides, of integers of any width, float16, float32,
+    float64 or long double, are read where they lie and converted on their
+    bits. The package's array loop, a small C library beside the module,
     calls the module once per state, without the interpreter lock, and each
     element is bit for bit what the single-state call gives:
 
     >>> import numpy
     >>> ravodude.heat_capacity(numpy.array([300.0, 400.0]), [1.0]).tolist()
     [0.10646866963378906, 0.15041643963378906]
+
+    Components as rows, one column per state, need ``axis=0``:
+
+    >>> ravodude.molar_mass(numpy.array([[1.0, 0.5], [0.0, 0.5]]), axis=0).tolist()
+    [78.11000061035156, 61.05999946594238]
+
+Results into an array of your own
+    ``out=`` takes a writeable float64 array of the result's shape (the
+    inputs may broadcast to it), fills it and returns it, as NumPy's
+    functions do: a slice of a larger array will do, at any strides, but not
+    an array whose elements share memory. An ``out`` that overlaps ``t`` or
+    ``x`` is handled as NumPy handles it: the inputs are read as they were
+    before the call. The bits are those of a call without ``out``.
+
+    >>> q = numpy.zeros((2, 3))
+    >>> ravodude.loading(numpy.array([300.0, 400.0]), [0.2, 0.3, 0.5], out=q) is q
+    True
 
 Many cores
     ``workers=n`` splits a large array of states over n threads; -1 means
@@ -57,12 +79,23 @@ Types of the results
 Input that is refused, before the module is called at all
     TypeError: a value that is not a real number (strings, None, complex
     numbers, arrays of such), and bool, whose True is a slip rather than a
-    number; ``x`` that is not a sequence or array.
-    ValueError: no or more than three component values, shapes that do not
-    broadcast, integers beyond the range of a double, ``workers`` of 0;
-    for ``loading``, a temperature at or below zero (see Diagnostic records).
-    NaN and infinities are numbers: they go to the module as they are, and
-    the results follow IEEE rules.
+    number; ``x`` that is not a sequence or array; a long double of a format
+    other than x87's (convert it to float64 yourself); an ``out`` that is
+    not an array of float64.
+    ValueError: no or more than three component values along the components'
+    axis (the message suggests ``axis=`` when another axis could hold them),
+    shapes that do not broadcast, numbers beyond the range of a double,
+    ``workers`` of 0, an ``out`` of another shape, read-only, or whose
+    elements share memory; for ``loading``, a temperature at or below zero
+    (see Diagnostic records). NaN and infinities are numbers: they go to the
+    module as they are, and the results follow IEEE rules.
+
+Warnings
+    ``heat_capacity``, ``enthalpy`` and ``viscosity`` at a temperature at or
+    below zero (NaN is not) warn with a RuntimeWarning that names the first
+    such temperature, as NumPy warns of a division by zero, and return the
+    module's values. ``warnings.filterwarnings`` silences them or makes them
+    errors.
 
 Finding the module
     1. ``ravodude.load(path)``, when called;
@@ -109,8 +142,7 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING, Sequence
 
-from . import _module
-from ._evaluate import evaluate
+from . import _evaluate, _module
 from ._module import ModuleLoadError, load, module_file
 
 try:
@@ -127,65 +159,105 @@ __all__ = ["ModuleLoadError", "enthalpy", "heat_capacity", "load", "loading", "m
            "module_file", "viscosity"]
 
 
-def molar_mass(x: Sequence[float] | ArrayLike, *,
-               workers: int = 1) -> float | NDArray[numpy.float64]:
+def __dir__() -> list[str]:
+    # The public names alone, not the helpers this file imports.
+    return sorted(__all__ + ["__version__"])
+
+
+def molar_mass(x: Sequence[float] | ArrayLike, *, workers: int = 1,
+               out: NDArray[numpy.float64] | None = None,
+               axis: int = -1) -> float | NDArray[numpy.float64]:
     """Mean molar mass: the sum of x(i) times the component's molar mass.
 
     The molar masses are (78.11000061035156, 44.0099983215332,
     84.16000366210938), single-precision numbers widened to double.
 
+    ``x`` holds the component values along its last axis, or along ``axis``;
+    ``out``, a float64 array of the result's shape, receives the results and
+    is returned; ``workers`` threads share a large array of states.
+
     >>> molar_mass([0.5, 0.25, 0.25])
     71.09750080108643
     """
-    return evaluate(_module.MOLAR_MASS, None, x, workers)
+    return _evaluate.evaluate(_module.MOLAR_MASS, None, x, workers, out=out, axis=axis)
 
 
 def heat_capacity(t: float | ArrayLike,
-                  x: Sequence[float] | ArrayLike, *,
-                  workers: int = 1) -> float | NDArray[numpy.float64]:
+                  x: Sequence[float] | ArrayLike, *, workers: int = 1,
+                  out: NDArray[numpy.float64] | None = None,
+                  axis: int = -1) -> float | NDArray[numpy.float64]:
     """Molar heat capacity: 0.001 times the sum of x(i) times a cubic polynomial in t.
+
+    ``x`` holds the component values along its last axis, or along ``axis``;
+    ``out``, a float64 array of the result's shape, receives the results and
+    is returned; ``workers`` threads share a large array of states.
+
+    A temperature at or below zero gives a RuntimeWarning and the module's
+    value.
 
     >>> heat_capacity(300.0, [0.2, 0.3, 0.5])
     0.07404012904119872
     """
-    return evaluate(_module.HEAT_CAPACITY, t, x, workers)
+    return _evaluate.evaluate(_module.HEAT_CAPACITY, t, x, workers, out=out, axis=axis)
 
 
 def enthalpy(t: float | ArrayLike,
-             x: Sequence[float] | ArrayLike, *,
-             workers: int = 1) -> float | NDArray[numpy.float64]:
+             x: Sequence[float] | ArrayLike, *, workers: int = 1,
+             out: NDArray[numpy.float64] | None = None,
+             axis: int = -1) -> float | NDArray[numpy.float64]:
     """Molar enthalpy: the heat capacity times (t - 273.1499938964844).
 
     It is exactly 0.0 at t = 273.1499938964844, the single-precision 273.15,
     and not at the double 273.15.
 
+    ``x`` holds the component values along its last axis, or along ``axis``;
+    ``out``, a float64 array of the result's shape, receives the results and
+    is returned; ``workers`` threads share a large array of states.
+
+    A temperature at or below zero gives a RuntimeWarning and the module's
+    value.
+
     >>> enthalpy(300.0, [0.2, 0.3, 0.5])
     1.98797791666127
     """
-    return evaluate(_module.ENTHALPY, t, x, workers)
+    return _evaluate.evaluate(_module.ENTHALPY, t, x, workers, out=out, axis=axis)
 
 
 def viscosity(t: float | ArrayLike,
-              x: Sequence[float] | ArrayLike, *,
-              workers: int = 1) -> float | NDArray[numpy.float64]:
+              x: Sequence[float] | ArrayLike, *, workers: int = 1,
+              out: NDArray[numpy.float64] | None = None,
+              axis: int = -1) -> float | NDArray[numpy.float64]:
     """Mixture viscosity: 0.001 times the sum of x(i) times 10^(b(i) (1/t - 1/t0(i))).
 
     Each component contributes exactly 0.001 x(i) at its reference
     temperature t0 = (265.34, 185.24, 290.84).
 
+    ``x`` holds the component values along its last axis, or along ``axis``;
+    ``out``, a float64 array of the result's shape, receives the results and
+    is returned; ``workers`` threads share a large array of states.
+
+    A temperature at or below zero gives a RuntimeWarning and the module's
+    value.
+
     >>> viscosity(265.34, [1.0])
     0.001
     """
-    return evaluate(_module.VISCOSITY, t, x, workers)
+    return _evaluate.evaluate(_module.VISCOSITY, t, x, workers, out=out, axis=axis)
 
 
 def loading(t: float | ArrayLike,
             x: Sequence[float] | ArrayLike, *, workers: int = 1,
-            write_records: bool = False) -> tuple[float, ...] | NDArray[numpy.float64]:
+            write_records: bool = False, out: NDArray[numpy.float64] | None = None,
+            axis: int = -1) -> tuple[float, ...] | NDArray[numpy.float64]:
     """Adsorbed amount of each component under a competitive Langmuir isotherm.
 
-    One value per component: a tuple for one state, a last axis of length
-    len(x) with NumPy. Component 2 never adsorbs.
+    One value per component: a tuple for one state, with NumPy a last axis
+    of one value per component, whichever axis of x holds them. Component 2
+    never adsorbs.
+
+    ``x`` holds the component values along its last axis, or along ``axis``;
+    ``out``, a float64 array of the result's shape, receives the results and
+    is returned; ``workers`` threads share a large array of states.
 
     A temperature at or below zero is refused with a ValueError that names
     the first one, before the module is called: the module would write a
@@ -196,4 +268,4 @@ def loading(t: float | ArrayLike,
     >>> loading(300.0, [0.2, 0.3, 0.5])
     (0.000356846999057278, 0.0, 0.003218142488330847)
     """
-    return evaluate(_module.LOADING, t, x, workers, write_records)
+    return _evaluate.evaluate(_module.LOADING, t, x, workers, write_records, out, axis)

@@ -12,8 +12,11 @@ import ctypes
 import functools
 import math
 import numbers
+import operator
 import os
+import struct
 import threading
+import warnings
 from collections.abc import Sequence
 from typing import Any, List, Optional, Tuple, Union
 
@@ -31,9 +34,13 @@ COMPLETED = bytes(ctypes.c_int64(1))  # a completion flag set to 1, as bytes
 ACCEPTED_ARRAY_KINDS = "fiu"  # floating, signed and unsigned integers
 
 # The array loop's codes of the element types it reads where they lie, in the
-# machine's byte order; other arrays are converted to float64 once.
+# machine's byte order, and converts on their bits; arrays of the other byte
+# order are byte-swapped first, which is a copy, not a conversion.
 LOOP_TYPES = {("f", 8): 0, ("f", 4): 1, ("i", 1): 2, ("i", 2): 3, ("i", 4): 4, ("i", 8): 5,
-              ("u", 1): 6, ("u", 2): 7, ("u", 4): 8, ("u", 8): 9}
+              ("u", 1): 6, ("u", 2): 7, ("u", 4): 8, ("u", 8): 9, ("f", 2): 10}
+LOOP_X87 = 11  # a long double in the x87 extended format
+# The bytes of the x87 extended 1.0: significand 2^63, biased exponent 16383.
+X87_ONE = bytes(7) + b"\x80\xff\x3f"
 # The loop's kinds of routine.
 KIND_COMPOSITION, KIND_TEMPERATURE, KIND_PER_COMPONENT = 0, 1, 2
 # States per call of the loop: small enough that an interrupt is seen soon
@@ -62,19 +69,105 @@ def _is_array_like(value: Any) -> bool:
     return isinstance(value, Sequence)
 
 
+SIGN = 1 << 63
+INFINITY_BITS = 0x7FF << 52
+FRACTION = (1 << 52) - 1
+
+
+def _bits(value: float) -> int:
+    return struct.unpack("<Q", struct.pack("<d", value))[0]
+
+
+def _from_bits(bits: int) -> float:
+    return struct.unpack("<d", struct.pack("<Q", bits))[0]
+
+
+def not_above_zero(value: float) -> bool:
+    """At or below zero, NaN not, tested on the bits: a comparison would take a
+    subnormal for zero under denormals-are-zero, and trap on NaN when the
+    invalid exception is unmasked."""
+    bits = _bits(value)
+    magnitude = bits & ~SIGN
+    return magnitude == 0 or (bits >= SIGN and magnitude <= INFINITY_BITS)
+
+
+def _nearest_ratio(numerator: int, denominator: int) -> float:
+    """The double nearest numerator / denominator (denominator > 0), ties to even.
+
+    Integer arithmetic alone: a division of doubles, as int / int makes for
+    small operands, would round in the thread's rounding mode and flush a
+    subnormal quotient under flush-to-zero. OverflowError beyond the doubles.
+    """
+    sign = SIGN if numerator < 0 else 0
+    n, d = abs(numerator), denominator
+    if n == 0:
+        return _from_bits(sign)
+    top = n.bit_length() - d.bit_length()  # the quotient's leading bit: 2^top or 2^(top - 1)
+    if (n << max(-top, 0)) < (d << max(top, 0)):
+        top -= 1
+    lsb = max(top - 52, -1074)  # the weight of the result's last bit
+    q, rest = divmod(n << max(-lsb, 0), d << max(lsb, 0))
+    if 2 * rest > d << max(lsb, 0) or (2 * rest == d << max(lsb, 0) and q & 1):
+        q += 1
+    if q >> 53:  # rounded up to the next power of two
+        q >>= 1
+        lsb += 1
+    if q >> 52 == 0:
+        return _from_bits(sign | q)  # subnormal
+    biased = lsb + 52 + 1023
+    if biased >= 0x7FF:
+        raise OverflowError("beyond the range of a double")
+    return _from_bits(sign | biased << 52 | q & FRACTION)
+
+
 def _as_double(value: Any, what: str) -> float:
+    """The double nearest to a real number, the same in any floating-point environment."""
     if not _is_real(value):
         raise TypeError(f"{what} must be a real number, not {type(value).__name__}: {value!r}")
     try:
-        return float(value)
+        if isinstance(value, float):  # numpy.float64 too: its bits as they are
+            return float(value)
+        if isinstance(value, numbers.Integral):
+            # Python rounds a large int to a double with integer arithmetic;
+            # NumPy's integer scalars would convert in the thread's rounding mode.
+            return float(int(value))
+        if numpy is not None and isinstance(value, numpy.floating):
+            return float(_exact_float64(numpy.asarray(value))[()])
+        if isinstance(value, numbers.Rational):
+            return _nearest_ratio(int(value.numerator), int(value.denominator))
+        return float(value)  # any other real number converts itself
     except OverflowError:
         raise ValueError(f"{what} is beyond the range of a double: {value!r}") from None
 
 
-def _check_component_count(count: int) -> None:
-    if not 1 <= count <= MAX_COMPONENTS:
-        raise ValueError(
-            f"x must hold 1 to {MAX_COMPONENTS} component values, not {count}")
+def _component_axis(axis: Any, ndim: int) -> int:
+    """`axis` of an x of `ndim` axes, counted from the first."""
+    if isinstance(axis, bool):
+        raise TypeError("axis must be an integer, not bool")
+    try:
+        axis = operator.index(axis)
+    except TypeError:
+        raise TypeError(f"axis must be an integer, not {type(axis).__name__}") from None
+    if not -ndim <= axis < ndim:
+        raise ValueError(f"axis={axis} is beyond the {ndim} axes of x")
+    return axis % ndim
+
+
+def _check_component_count(count: int, shape: Optional[Tuple[int, ...]] = None,
+                           axis: int = -1) -> None:
+    if 1 <= count <= MAX_COMPONENTS:
+        return
+    if shape is None:
+        raise ValueError(f"x must hold 1 to {MAX_COMPONENTS} component values, not {count}")
+    message = (f"x must hold 1 to {MAX_COMPONENTS} component values along axis {axis}, "
+               f"not {count}")
+    if axis == len(shape) - 1:
+        others = [a for a, n in enumerate(shape[:-1]) if 1 <= n <= MAX_COMPONENTS]
+        if others:
+            transposed = " (or x.T)" if len(shape) == 2 else ""
+            message += (f"; x has shape {shape}: if axis {others[-1]} holds the component "
+                        f"values, pass axis={others[-1]}{transposed}")
+    raise ValueError(message)
 
 
 class _Arguments:
@@ -129,27 +222,35 @@ def _call_rows(routine: Routine, nc: int, base: int, rows: int, row_length: int)
         raise RuntimeError(f"{routine.export} did not complete{where} (istat = {istat})")
 
 
-def _refuse_nonpositive(index: Any, t: float) -> None:
-    where = "t" if index is None else f"t[{index}]"
+# A temperature at or below zero, where t holds it ("t" or "t[i, j]"), and its value.
+Cold = Optional[Tuple[str, float]]
+
+
+def _refuse_nonpositive(cold: Tuple[str, float]) -> None:
+    where, t = cold
     raise ValueError(
         f"{where} = {t!r} is not above zero: for such a temperature the module writes a "
         f"diagnostic record per component to the process's standard output; pass "
         f"write_records=True to call it anyway")
 
 
-def _evaluate_single(routine: Routine, t: Any, x: Sequence, write_records: bool) -> SingleResult:
+def _evaluate_single(routine: Routine, t: Any, x: Sequence, write_records: bool,
+                     axis: Any) -> Tuple[SingleResult, Cold]:
+    _component_axis(axis, 1)
     components = [_as_double(v, "a component value") for v in x]
     _check_component_count(len(components))
+    cold = None
     if routine.reads_temperature:
         t = _as_double(t, "t")
-        if routine is LOADING and not write_records and t <= 0.0:
-            _refuse_nonpositive(None, t)
+        cold = ("t", t) if not_above_zero(t) else None
+        if routine is LOADING and not write_records and cold:
+            _refuse_nonpositive(cold)
     inputs = [t] + components if routine.reads_temperature else components
     result_count = len(components) if routine.result_per_component else 1
     row = (ctypes.c_double * (len(inputs) + result_count))(*inputs)
     _call_rows(routine, len(components), ctypes.addressof(row), 1, len(row))
     results = row[len(inputs):]
-    return tuple(results) if routine.result_per_component else results[0]
+    return (tuple(results) if routine.result_per_component else results[0]), cold
 
 
 def _checked_nested(value: Any, what: str) -> Any:
@@ -157,12 +258,12 @@ def _checked_nested(value: Any, what: str) -> Any:
     if isinstance(value, Sequence) and not isinstance(value, (str, bytes)):
         return [_checked_nested(item, what) for item in value]
     if numpy is not None and isinstance(value, numpy.ndarray):
-        return _as_double_array(value, what)
+        return _exact_float64(_as_input_array(value, what))
     return _as_double(value, what)
 
 
 def _as_input_array(value: Any, what: str) -> "numpy.ndarray":
-    """An array of real numbers: as it is when the array loop reads its type, else float64."""
+    """An array of real numbers of a type the array loop reads, in the machine's byte order."""
     if not hasattr(value, "__array__"):
         value = _checked_nested(value, f"a value of {what}")
     array = numpy.asarray(value)
@@ -170,19 +271,44 @@ def _as_input_array(value: Any, what: str) -> "numpy.ndarray":
         raise TypeError(f"{what} must hold numbers, not bool")
     if array.dtype.kind not in ACCEPTED_ARRAY_KINDS:
         raise TypeError(f"{what} must hold real numbers, not {array.dtype}")
-    if _loop_type(array) is None:
-        array = array.astype(numpy.float64)
+    if not array.dtype.isnative:
+        array = array.astype(array.dtype.newbyteorder("="))  # a byte swap: no rounding
+    _loop_type(array, what)
     return array
 
 
-def _as_double_array(value: Any, what: str) -> "numpy.ndarray":
-    return _as_input_array(value, what).astype(numpy.float64, copy=False)
+@functools.lru_cache(maxsize=None)
+def _long_double_is_x87() -> bool:
+    # From the bytes of 1.0, widened exactly: no arithmetic that the thread's
+    # environment could change.
+    return numpy.longdouble(1.0).tobytes()[:10] == X87_ONE
 
 
-def _loop_type(array: "numpy.ndarray") -> Optional[int]:
-    if not array.dtype.isnative:
-        return None
-    return LOOP_TYPES.get((array.dtype.kind, array.dtype.itemsize))
+def _loop_type(array: "numpy.ndarray", what: str = "an array") -> int:
+    """The array loop's code of the array's element type; TypeError for a long
+    double of a format the loop does not read."""
+    kind, size = array.dtype.kind, array.dtype.itemsize
+    if kind == "f" and size > 8:
+        if array.dtype == numpy.longdouble and _long_double_is_x87():
+            return LOOP_X87
+        raise TypeError(f"{what}: this platform's {array.dtype} is not read here, as no double "
+                        f"nearest to each value could be promised; convert it to float64 first")
+    return LOOP_TYPES[(kind, size)]
+
+
+def _exact_float64(array: "numpy.ndarray") -> "numpy.ndarray":
+    """A native array of a type the loop reads as float64: each element the double
+    that the array loop passes to the module for it."""
+    if array.dtype == numpy.float64:
+        return array
+    result = numpy.empty(array.shape)
+    if array.size:
+        shape = array.shape or (1,)
+        data, strides = _layout(array, array.ndim)
+        if array_loop().to_double(len(shape), _int64s(shape), data, _loop_type(array), strides,
+                                  result.ctypes.data, 0, array.size) != -1:
+            raise RuntimeError("the array loop refused the layout of an array")
+    return result
 
 
 def worker_count(workers: Any) -> int:
@@ -254,6 +380,15 @@ def _first_found(found: List[int], what: str) -> int:
     return next((i for i in found if i != -1), -1)
 
 
+def _cold_at(t: "numpy.ndarray", first: int, shape: Tuple[int, ...]) -> Tuple[str, float]:
+    """Where t holds the temperature of the state at flat index `first` of the
+    states' shape, which t broadcasts to, and its value as the module gets it."""
+    state_index = numpy.unravel_index(first, shape) if shape else ()
+    index = tuple(i if n != 1 else 0 for i, n in zip(state_index[len(shape) - t.ndim:], t.shape))
+    value = float(_exact_float64(numpy.asarray(t[index]))[()])
+    return (f"t[{', '.join(str(i) for i in index)}]" if index else "t"), value
+
+
 def _check_temperatures(t: "numpy.ndarray", workers: int) -> None:
     """Raises the ValueError of the loading for the first temperature not above zero."""
     loop = array_loop()
@@ -265,21 +400,58 @@ def _check_temperatures(t: "numpy.ndarray", workers: int) -> None:
         len(shape), shape_at, data, t_type, strides, begin, end), math.prod(shape), workers)
     first = _first_found(found, "temperatures")
     if first >= 0:
-        index = numpy.unravel_index(first, shape)
-        where = ", ".join(str(i) for i in index) if t.ndim else None
-        _refuse_nonpositive(where, float(t[tuple(index)] if t.ndim else t[()]))
+        _refuse_nonpositive(_cold_at(t, first, t.shape))
 
 
-def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int,
-                    write_records: bool) -> NumPyResult:
+def _overlaps_itself(array: "numpy.ndarray") -> bool:
+    """Whether elements of the array may share memory (as a stride of zero makes
+    them): axes in order of stride must each step past all the axes before."""
+    reach = array.itemsize
+    for stride, length in sorted((abs(s), n) for s, n in zip(array.strides, array.shape) if n > 1):
+        if stride < reach:
+            return True
+        reach += stride * (length - 1)
+    return False
+
+
+def _checked_out(out: Any, state_shape: Tuple[int, ...],
+                 result_axis: Tuple[int, ...]) -> Tuple[int, ...]:
+    """The states' shape that `out` holds, into which the inputs must broadcast."""
+    if not isinstance(out, numpy.ndarray):
+        raise TypeError(f"out must be a NumPy array of float64, not {type(out).__name__}")
+    if out.dtype != numpy.float64 or not out.dtype.isnative:
+        raise TypeError(f"out must be an array of float64 in the machine's byte order, "
+                        f"not of {out.dtype.str}")
+    if not out.flags.writeable:
+        raise ValueError("out is read-only")
+    out_states = out.shape[:out.ndim - len(result_axis)]
+    try:
+        fits = (out.ndim >= len(result_axis) and out.shape[len(out_states):] == result_axis
+                and numpy.broadcast_shapes(state_shape, out_states) == out_states)
+    except ValueError:
+        fits = False
+    if not fits:
+        per_component = ", then one value per component" if result_axis else ""
+        raise ValueError(f"out has shape {out.shape}, not that of the states{per_component}: "
+                         f"{state_shape + result_axis}")
+    if _overlaps_itself(out):
+        raise ValueError("out has elements that share memory, as a stride of zero makes them: "
+                         "each result needs a place of its own")
+    return out_states
+
+
+def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_records: bool,
+                    out: Any, axis: Any) -> Tuple[NumPyResult, Cold]:
     if numpy is None:
         raise TypeError("arrays of states need NumPy; without it, pass a number t "
                         "and a flat sequence x")
     x_array = _as_input_array(x, "x")
     if x_array.ndim == 0:
-        raise ValueError("x needs a last axis of component values")
-    nc = x_array.shape[-1]
-    _check_component_count(nc)
+        raise ValueError("x needs an axis of component values")
+    axis = _component_axis(axis, x_array.ndim)
+    nc = x_array.shape[axis]
+    _check_component_count(nc, x_array.shape, axis)
+    x_array = numpy.moveaxis(x_array, axis, -1)  # a view
     state_shape = x_array.shape[:-1]
     t_array = None
     if routine.reads_temperature:
@@ -289,20 +461,34 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int,
         except ValueError:
             raise ValueError(
                 f"t of shape {t_array.shape} and x of shape {x_array.shape} do not broadcast "
-                f"(the last axis of x holds the component values)") from None
+                f"(axis {axis} of x holds the component values)") from None
         if routine is LOADING and not write_records:
             _check_temperatures(t_array, workers)
 
-    loop = array_loop()
-    function = current().address(routine)
     result_axis = (nc,) if routine.result_per_component else ()
-    out = numpy.empty(state_shape + result_axis)
+    if out is None:
+        result = numpy.empty(state_shape + result_axis)
+    else:
+        state_shape = _checked_out(out, state_shape, result_axis)
+        result = out
+        # As NumPy does: inputs that share memory with out are read as they were
+        # before the call, from a copy of them.
+        if t_array is not None and numpy.may_share_memory(out, t_array):
+            t_array = t_array.copy()
+        if numpy.may_share_memory(out, x_array):
+            x_array = x_array.copy()
+
+    cold = None
     count = math.prod(state_shape)
     if count:
+        loop = array_loop()
+        function = current().address(routine)
         # Broadcast views: a repeated value has a stride of zero, nothing is copied.
         ndim = len(state_shape)
         shape_at = _int64s(state_shape or (1,))
         x_data, x_strides = _layout(numpy.broadcast_to(x_array, state_shape + (nc,)), ndim)
+        out_data, out_strides = _layout(result, ndim)
+        watch_cold = routine.reads_temperature and routine is not LOADING
         if t_array is not None:
             kind = KIND_PER_COMPONENT if routine.result_per_component else KIND_TEMPERATURE
             t_data, t_strides = _layout(numpy.broadcast_to(t_array, state_shape), ndim)
@@ -310,43 +496,60 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int,
         else:
             kind, t_data, t_strides, t_type = KIND_COMPOSITION, None, None, 0
         x_type = _loop_type(x_array)
-        out_data = out.ctypes.data
         istats = {}  # the istat of each state whose call did not complete
+        colds = {}  # per range of states called, the first temperature not above zero
 
         def run(begin: int, end: int) -> int:
             istat = ctypes.c_int64(1)
+            first_cold = ctypes.c_int64(-1)
             found = loop.evaluate(function, kind, nc, max(ndim, 1), shape_at, t_data, t_type,
-                                  t_strides, x_data, x_type, x_strides, out_data, begin, end,
-                                  ctypes.byref(istat))
+                                  t_strides, x_data, x_type, x_strides, out_data, out_strides,
+                                  begin, end, ctypes.byref(istat),
+                                  ctypes.byref(first_cold) if watch_cold else None)
             istats[found] = istat.value
+            colds[begin] = first_cold.value
             return found
 
         first = _first_found(_in_parts(run, count, workers), "states")
         if first >= 0:
             raise RuntimeError(f"{routine.export} did not complete for the state at flat index "
                                f"{first} of {count} (istat = {istats[first]})")
-    return out[()]  # [()] makes a 0-d result a numpy.float64 scalar
+        first_cold = min((i for i in colds.values() if i >= 0), default=-1)
+        if first_cold >= 0:
+            cold = _cold_at(t_array, first_cold, state_shape)
+    if out is not None:
+        return out, cold
+    return result[()], cold  # [()] makes a 0-d result a numpy.float64 scalar
 
 
 def _is_numpy(value: Any) -> bool:
     return numpy is not None and isinstance(value, (numpy.ndarray, numpy.generic))
 
 
-def evaluate(routine: Routine, t: Any, x: Any, workers: Any = 1,
-             write_records: bool = False) -> Union[SingleResult, NumPyResult]:
+def evaluate(routine: Routine, t: Any, x: Any, workers: Any = 1, write_records: bool = False,
+             out: Any = None, axis: Any = -1) -> Union[SingleResult, NumPyResult]:
     """The routine's result(s) for temperature t (ignored by the molar mass) and x.
 
     A number t with a flat sequence x is one state and gives Python floats.
-    Anything else, and any NumPy array or scalar as t or x, goes through
-    NumPy and gives NumPy's types, over `workers` threads. Without
-    `write_records`, the loading refuses temperatures at or below zero. Every
-    check is made before the module is called.
+    Anything else, any NumPy array or scalar as t or x, and any `out`, goes
+    through NumPy and gives NumPy's types, over `workers` threads; `axis` of
+    x holds the component values. Without `write_records`, the loading
+    refuses temperatures at or below zero; the other routines that read a
+    temperature warn of them. Every check is made before the module is called.
     """
     workers = worker_count(workers)
     if not _is_array_like(x):
         raise TypeError(f"x must be a sequence of component values, not {type(x).__name__}")
-    single = (isinstance(x, Sequence) and not any(_is_array_like(v) for v in x)
+    single = (out is None and isinstance(x, Sequence) and not any(_is_array_like(v) for v in x)
               and not (routine.reads_temperature and (_is_array_like(t) or _is_numpy(t))))
     if single:
-        return _evaluate_single(routine, t, x, write_records)
-    return _evaluate_array(routine, t, x, workers, write_records)
+        result, cold = _evaluate_single(routine, t, x, write_records, axis)
+    else:
+        result, cold = _evaluate_array(routine, t, x, workers, write_records, out, axis)
+    if cold and routine is not LOADING:
+        where, value = cold
+        # stacklevel 3: the caller of the package's function.
+        warnings.warn(f"temperature at or below zero encountered in {routine.name}: "
+                      f"{where} = {value!r}; the result is the module's value for it",
+                      RuntimeWarning, stacklevel=3)
+    return result

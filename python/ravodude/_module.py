@@ -39,6 +39,7 @@ class Routine:
     """One exported routine and the layout of its arguments."""
 
     export: str
+    name: str  # of the package's function, as its warnings say
     reads_temperature: bool
     result_per_component: bool
 
@@ -48,11 +49,15 @@ class Routine:
         return 11 if self.result_per_component else 7
 
 
-MOLAR_MASS = Routine("SU55IF_PUAVMOLW", reads_temperature=False, result_per_component=False)
-ENTHALPY = Routine("SU55IF_PUGENTHM", reads_temperature=True, result_per_component=False)
-HEAT_CAPACITY = Routine("SU55IF_PUGHCAPMCV", reads_temperature=True, result_per_component=False)
-LOADING = Routine("SU55IF_PUGISOC", reads_temperature=True, result_per_component=True)
-VISCOSITY = Routine("SU55IF_PUGVISC", reads_temperature=True, result_per_component=False)
+MOLAR_MASS = Routine("SU55IF_PUAVMOLW", "molar_mass", reads_temperature=False,
+                     result_per_component=False)
+ENTHALPY = Routine("SU55IF_PUGENTHM", "enthalpy", reads_temperature=True,
+                   result_per_component=False)
+HEAT_CAPACITY = Routine("SU55IF_PUGHCAPMCV", "heat_capacity", reads_temperature=True,
+                        result_per_component=False)
+LOADING = Routine("SU55IF_PUGISOC", "loading", reads_temperature=True, result_per_component=True)
+VISCOSITY = Routine("SU55IF_PUGVISC", "viscosity", reads_temperature=True,
+                    result_per_component=False)
 ROUTINES = (MOLAR_MASS, ENTHALPY, HEAT_CAPACITY, LOADING, VISCOSITY)
 
 
@@ -109,11 +114,15 @@ class ArrayLoop:
         i32, i64, address = ctypes.c_int32, ctypes.c_int64, ctypes.c_void_p
         self.evaluate = library.ravodude_arrays_evaluate
         self.evaluate.argtypes = [address, i32, i64, i32, address, address, i32, address,
-                                  address, i32, address, address, i64, i64, address]
+                                  address, i32, address, address, address, i64, i64, address,
+                                  address]
         self.evaluate.restype = i64
         self.first_not_above_zero = library.ravodude_arrays_first_not_above_zero
         self.first_not_above_zero.argtypes = [i32, address, address, i32, address, i64, i64]
         self.first_not_above_zero.restype = i64
+        self.to_double = library.ravodude_arrays_to_double
+        self.to_double.argtypes = [i32, address, address, i32, address, address, i64, i64]
+        self.to_double.restype = i64
         self.path = path
 
 

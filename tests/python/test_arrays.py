@@ -1,6 +1,7 @@
 """Arrays of states: broadcasting, and exactly the bits of one call per state."""
 
 import math
+import warnings
 from fractions import Fraction
 
 import numpy
@@ -74,6 +75,7 @@ def test_molar_mass_of_an_array_of_compositions(x_shape, shape):
     assert_each_state_as_one_call(ravodude.molar_mass, None, x, result)
 
 
+@pytest.mark.filterwarnings("ignore:temperature at or below zero")
 def test_extreme_and_non_finite_temperatures_go_through_as_they_are():
     t = numpy.array([numpy.nan, numpy.inf, -numpy.inf, 0.0, -0.0, 5e-324, 1e308, 273.1499938964844])
     for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity):
@@ -89,8 +91,13 @@ def test_loading_of_a_sweep_over_compositions():
     assert_each_state_as_one_call(ravodude.loading, t, x, result)
 
 
-# Other numeric inputs are converted to double exactly as float() does.
+# Other numeric inputs are converted to the nearest double, ties to even.
 @pytest.mark.parametrize("t, x, same_as_t, same_as_x", [
+    (numpy.array([300.0, 2.0 ** -24], dtype=numpy.float16), MIX, numpy.array([300.0, 2.0 ** -24]), MIX),
+    (numpy.array([2 ** 62 + 1, 2 ** 53 + 3], dtype=numpy.uint64), MIX,
+     numpy.array([2.0 ** 62, 2.0 ** 53 + 4]), MIX),
+    (300.0, [[Fraction(1, 3), 0, 0]], 300.0, numpy.array([[1 / 3, 0.0, 0.0]])),
+    (300.0, numpy.array([1e-41, 0.5], dtype=">f4"), 300.0, numpy.array([7136 * 2.0 ** -149, 0.5])),
     (numpy.arange(250, 260), MIX, numpy.arange(250.0, 260.0), MIX),
     (numpy.arange(250, 260, dtype=numpy.uint16), MIX, numpy.arange(250.0, 260.0), MIX),
     ([300, 350.5], MIX, numpy.array([300.0, 350.5]), MIX),
@@ -313,8 +320,168 @@ def test_nan_and_tiny_temperatures_are_not_refused_and_other_functions_take_any(
     assert all(math.isnan(v) for v in ravodude.loading(math.nan, MIX))
     cold = numpy.array([-5.0, 0.0, -0.0])
     for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity):
-        assert_each_state_as_one_call(function, cold, numpy.array(MIX), function(cold, MIX))
+        with pytest.warns(RuntimeWarning):
+            assert_each_state_as_one_call(function, cold, numpy.array(MIX), function(cold, MIX))
     assert capfd.readouterr().out == ""
+
+
+@pytest.mark.skipif(numpy.longdouble(1.0).tobytes()[:10] != bytes(7) + b"\x80\xff\x3f",
+                    reason="long double is not x87's extended format here")
+def test_long_doubles_convert_to_the_nearest_double():
+    # 300 + 2^-50 and 1 + 3 * 2^-53, a tie that goes to the even 1 + 2^-51
+    t = numpy.array([300, 1], dtype=numpy.longdouble) + numpy.array([2.0 ** -50, 3 * 2.0 ** -53],
+                                                                    dtype=numpy.longdouble)
+    expected = ravodude.enthalpy(numpy.array([300.0, 1 + 2.0 ** -51]), MIX)
+    assert ravodude.enthalpy(t, MIX).tobytes() == expected.tobytes()
+    assert bits(ravodude.enthalpy(t[0], MIX)) == bits(expected[0])
+
+
+# --- out= ---
+
+def untouched_beside(shape, view):
+    """A block of -1.0 of `shape` and the view of it that `view` takes."""
+    block = numpy.full(shape, -1.0)
+    return block, view(block)
+
+
+def unaligned(shape):
+    raw = numpy.zeros(8 * math.prod(shape) + 1, dtype=numpy.uint8)
+    out = raw[1:].view(numpy.float64).reshape(shape)
+    assert not out.flags.aligned
+    return out
+
+
+# function, t, x, out: a contiguous array, a strided slice of a larger one, a
+# transposed one, one of more states than t and x make, an unaligned one
+T4 = numpy.linspace(250.0, 400.0, 4)
+X43 = numpy.random.default_rng(7).uniform(0.0, 1.0, (4, 3))
+OUTS = [
+    (ravodude.viscosity, T4, MIX, lambda: numpy.empty(4)),
+    (ravodude.loading, T4[:3], MIX, lambda: untouched_beside((6, 8), lambda b: b[::2, 1:4])),
+    (ravodude.molar_mass, None, X43, lambda: numpy.empty((1, 4)).T[:, 0]),
+    (ravodude.heat_capacity, 300.0, MIX, lambda: numpy.empty((2, 2))),
+    (ravodude.loading, T4, X43, lambda: unaligned((4, 3))),
+    (ravodude.enthalpy, T4[:, None], MIX, lambda: numpy.empty((2, 4, 1))[1]),
+]
+
+
+@pytest.mark.parametrize("function, t, x, make_out", OUTS, ids=range(len(OUTS)))
+def test_out_receives_the_bits_of_a_call_without_it(function, t, x, make_out):
+    made = make_out()
+    block, out = made if isinstance(made, tuple) else (None, made)
+    arguments = (x,) if t is None else (t, x)
+    expected = numpy.broadcast_to(function(*arguments), out.shape)
+    assert function(*arguments, out=out) is out
+    assert out.tobytes() == expected.tobytes()
+    if block is not None:  # only the view is written
+        assert (block == -1.0).sum() == block.size - out.size
+
+
+def test_out_may_overlap_the_inputs_which_are_read_as_they_were():
+    t = numpy.linspace(250.0, 400.0, 50)
+    expected = ravodude.viscosity(t, MIX)
+    ravodude.viscosity(t, MIX, out=t)
+    assert t.tobytes() == expected.tobytes()
+    t = numpy.linspace(250.0, 400.0, 50)
+    expected = ravodude.viscosity(t, MIX)[::-1]
+    ravodude.viscosity(t, MIX, out=t[::-1])
+    assert t.tobytes() == expected.tobytes()
+    x = X43.copy()
+    expected = ravodude.loading(T4, x)
+    assert ravodude.loading(T4, x, out=x) is x
+    assert x.tobytes() == expected.tobytes()
+
+
+@pytest.mark.parametrize("out, error, message", [
+    ([0.0] * 4, TypeError, "out must be a NumPy array of float64, not list"),
+    (numpy.empty(4, dtype=numpy.float32), TypeError, "out must be an array of float64 .* not of <f4"),
+    (numpy.empty(4, dtype=">f8"), TypeError, "out must be an array of float64 .* not of >f8"),
+    (numpy.empty(5), ValueError, r"out has shape \(5,\), not that of the states: \(4,\)"),
+    (numpy.empty((4, 1)), ValueError, r"out has shape \(4, 1\)"),
+    (numpy.broadcast_to(numpy.empty(1), (4,)), ValueError, "out is read-only"),
+    (numpy.lib.stride_tricks.as_strided(numpy.empty(4), (4,), (0,)), ValueError,
+     "out has elements that share memory"),
+], ids=repr)
+def test_out_that_is_refused(out, error, message):
+    before = numpy.array(out, copy=True)
+    with pytest.raises(error, match=message):
+        ravodude.viscosity(T4, MIX, out=out)
+    assert numpy.array(out).tobytes() == before.tobytes()
+
+
+def test_the_loading_needs_out_with_a_last_axis_of_one_value_per_component():
+    with pytest.raises(ValueError, match=r"out has shape \(4,\), not that of the states, then one "
+                                         r"value per component: \(4, 3\)"):
+        ravodude.loading(T4, MIX, out=numpy.empty(4))
+    with pytest.raises(ValueError, match=r"out has shape \(4, 2\)"):
+        ravodude.loading(T4, MIX, out=numpy.empty((4, 2)))
+
+
+# --- axis= ---
+
+@pytest.mark.parametrize("x, axis, same_as", [
+    (X43.T, 0, X43),
+    (X43.T, -2, X43),
+    (X43.reshape(2, 2, 3).transpose(0, 2, 1), 1, X43.reshape(2, 2, 3)),
+    (X43[:1].T, 0, X43[:1]),  # one state, components as a column
+])
+def test_axis_names_the_axis_of_the_components(x, axis, same_as):
+    assert ravodude.molar_mass(x, axis=axis).tobytes() == ravodude.molar_mass(same_as).tobytes()
+    t = numpy.full(same_as.shape[:-1], 300.0)
+    for function in TEMPERATURE_FUNCTIONS:
+        result = function(t, x, axis=axis)
+        assert result.tobytes() == function(t, same_as).tobytes()
+    assert ravodude.loading(300.0, x, axis=axis).shape == same_as.shape  # components last
+
+
+@pytest.mark.parametrize("x, axis, error, message", [
+    (numpy.ones((3, 7)), -1, ValueError,
+     r"along axis 1, not 7; x has shape \(3, 7\): if axis 0 holds the component values, "
+     r"pass axis=0 \(or x.T\)$"),
+    (numpy.ones((2, 3, 7)), -1, ValueError, r"if axis 1 holds the component values, pass axis=1$"),
+    (numpy.ones((5, 7)), -1, ValueError, r"along axis 1, not 7$"),
+    (numpy.ones((3, 7)), 2, ValueError, r"axis=2 is beyond the 2 axes of x"),
+    (numpy.ones((3, 7)), 1.0, TypeError, "axis must be an integer, not float"),
+    (numpy.ones((3, 7)), True, TypeError, "axis must be an integer, not bool"),
+    ([0.2, 0.8], 1, ValueError, r"axis=1 is beyond the 1 axes of x"),
+], ids=repr)
+def test_axis_errors_and_their_hints(x, axis, error, message):
+    with pytest.raises(error, match=message):
+        ravodude.heat_capacity(300.0, x, axis=axis)
+
+
+# --- warnings ---
+
+@pytest.mark.parametrize("t, where", [
+    (-0.0, "t = -0.0"),
+    (numpy.array([[300.0, 1e-300], [-5.0, 0.0]]), r"t\[1, 0\] = -5.0"),
+    (numpy.array([250, 0, 400], dtype=numpy.int16), r"t\[1\] = 0.0"),
+    (numpy.array([300.0, -numpy.inf]), r"t\[1\] = -inf"),
+], ids=repr)
+def test_a_temperature_not_above_zero_warns_and_gives_the_module_value(t, where):
+    for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity):
+        with pytest.warns(RuntimeWarning, match=f"^temperature at or below zero encountered in "
+                                                f"{function.__name__}: {where}; ") as caught:
+            result = function(t, MIX)
+        assert len(caught) == 1 and caught[0].filename == __file__  # the caller's line
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            if numpy.ndim(t):
+                assert_each_state_as_one_call(function, t, numpy.array(MIX), result)
+
+
+@pytest.mark.parametrize("t", [numpy.nan, 5e-324, numpy.inf, numpy.array([1e-320, numpy.nan, 1.0]),
+                               numpy.array([1e-45], dtype=numpy.float32)], ids=repr)
+def test_temperatures_above_zero_and_nan_give_no_warning(t):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity):
+            function(t, MIX)
+
+
+def test_dir_shows_the_public_names_alone():
+    assert dir(ravodude) == sorted(ravodude.__all__ + ["__version__"])
+    assert all(hasattr(ravodude, name) for name in dir(ravodude))
 
 
 def test_the_call_allocates_its_result_and_no_more_than_a_bounded_amount():

@@ -4,6 +4,7 @@ The values are those of the module's own tests, from tests/data/published_values
 """
 
 import doctest
+import warnings
 
 import numpy
 import pytest
@@ -27,7 +28,9 @@ def case_id(case):
 
 def call(case, t, x):
     function = FUNCTIONS[case.export]
-    return function(x) if case.t is None else function(t, x)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # the published states at 0 K
+        return function(x) if case.t is None else function(t, x)
 
 
 def assert_same(expected, actual):
