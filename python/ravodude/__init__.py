@@ -9,9 +9,11 @@ Each function calls one routine of the ravodude module (``ravodude.so``,
 returns the double the module wrote: no text conversion, no rounding.
 
 States
-    ``t`` is the temperature in kelvin. ``x`` holds one to three component
-    values in the module's fixed component order; they are weights and need
-    not sum to one. A number ``t`` with a flat sequence ``x`` is one state.
+    ``t`` is the temperature in kelvin, the one unit the model states; the
+    results' units are not stated (docs/model.md in the sources gives the
+    formulas and what each unit follows from). ``x`` holds one to three
+    component values in the module's fixed component order; they are weights
+    and need not sum to one. A number ``t`` with a flat sequence ``x`` is one state.
     Every number reaches the module as the double nearest to it (ties to
     even), the same whatever rounding mode, flush-to-zero, denormals-are-zero
     or exception masks the calling thread has set: Python's int, float and
@@ -170,7 +172,9 @@ def molar_mass(x: Sequence[float] | ArrayLike, *, workers: int = 1,
     """Mean molar mass: the sum of x(i) times the component's molar mass.
 
     The molar masses are (78.11000061035156, 44.0099983215332,
-    84.16000366210938), single-precision numbers widened to double.
+    84.16000366210938), single-precision numbers widened to double. Unit:
+    that of those molar masses (times that of x), which the tables do not
+    state; their magnitudes are those of g/mol.
 
     ``x`` holds the component values along its last axis, or along ``axis``;
     ``out``, a float64 array of the result's shape, receives the results and
@@ -187,6 +191,9 @@ def heat_capacity(t: float | ArrayLike,
                   out: NDArray[numpy.float64] | None = None,
                   axis: int = -1) -> float | NDArray[numpy.float64]:
     """Molar heat capacity: 0.001 times the sum of x(i) times a cubic polynomial in t.
+
+    Unit: not stated (0.001 times that of the polynomials). It is negative
+    below about 59.5 K for the reference mixture (0.2, 0.3, 0.5).
 
     ``x`` holds the component values along its last axis, or along ``axis``;
     ``out``, a float64 array of the result's shape, receives the results and
@@ -208,7 +215,9 @@ def enthalpy(t: float | ArrayLike,
     """Molar enthalpy: the heat capacity times (t - 273.1499938964844).
 
     It is exactly 0.0 at t = 273.1499938964844, the single-precision 273.15,
-    and not at the double 273.15.
+    and not at the double 273.15. It is not the integral of the heat
+    capacity, so its slope in t is not the heat capacity. Unit: not stated
+    (the heat capacity's times kelvin).
 
     ``x`` holds the component values along its last axis, or along ``axis``;
     ``out``, a float64 array of the result's shape, receives the results and
@@ -230,7 +239,7 @@ def viscosity(t: float | ArrayLike,
     """Mixture viscosity: 0.001 times the sum of x(i) times 10^(b(i) (1/t - 1/t0(i))).
 
     Each component contributes exactly 0.001 x(i) at its reference
-    temperature t0 = (265.34, 185.24, 290.84).
+    temperature t0 = (265.34, 185.24, 290.84). Unit: not stated.
 
     ``x`` holds the component values along its last axis, or along ``axis``;
     ``out``, a float64 array of the result's shape, receives the results and
@@ -253,7 +262,7 @@ def loading(t: float | ArrayLike,
 
     One value per component: a tuple for one state, with NumPy a last axis
     of one value per component, whichever axis of x holds them. Component 2
-    never adsorbs.
+    never adsorbs. Unit: not stated.
 
     ``x`` holds the component values along its last axis, or along ``axis``;
     ``out``, a float64 array of the result's shape, receives the results and
