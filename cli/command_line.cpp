@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace ravodude_tools {
@@ -185,10 +186,17 @@ double parse_double(std::string_view text, std::string_view what) {
 
 bool Plan::prints(Property p) const { return std::find(properties.begin(), properties.end(), p) != properties.end(); }
 
+std::size_t shortest_into(double v, char* out) {
+  if (std::isnan(v)) {
+    std::memcpy(out, "nan", 3);
+    return 3;
+  }
+  return static_cast<std::size_t>(std::to_chars(out, out + shortest_size, v).ptr - out);
+}
+
 std::string shortest(double v) {
-  if (std::isnan(v)) return "nan";
-  char text[32];
-  return {text, std::to_chars(text, text + sizeof text, v).ptr};
+  char text[shortest_size];
+  return {text, shortest_into(v, text)};
 }
 
 std::string no_loading_at(std::string_view subject, double t) {

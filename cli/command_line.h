@@ -74,7 +74,10 @@ struct CommandLine {
 CommandLine read_command_line(int argc, const char* const* argv);
 
 // The shortest text that reads back as the same double. A NaN's sign depends
-// on the processor, so it is not shown.
+// on the processor, so it is not shown. shortest_into writes it to `out`,
+// which has room for shortest_size characters, and returns its length.
+inline constexpr std::size_t shortest_size = 32;
+std::size_t shortest_into(double v, char* out);
 std::string shortest(double v);
 
 // The refusal of a temperature at or below zero when loadings are printed:

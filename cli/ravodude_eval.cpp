@@ -49,10 +49,23 @@ struct WriteFailure {
 // head: the program ends without a word, as other command-line tools do.
 struct ReaderGone {};
 
-// One state's printed cells: the temperature, then each chosen property
-// (the loading as one cell per component). A cell of a loading the state
-// lacks stays empty.
-using Cells = std::vector<std::string>;
+// One printed cell: the shortest text of a double, or nothing. Cells are
+// fixed arrays, so that a row is evaluated and written without allocating.
+struct Cell {
+  std::array<char, ravodude_tools::shortest_size> text{};
+  std::size_t size = 0;
+
+  static Cell of(double v) {
+    Cell c;
+    c.size = ravodude_tools::shortest_into(v, c.text.data());
+    return c;
+  }
+  std::string_view view() const { return {text.data(), size}; }
+};
+
+// One state's cells: the temperature, then each chosen property (the loading
+// as one cell per component). A cell of a loading the state lacks is empty.
+using Cells = std::vector<Cell>;
 
 // Evaluates the chosen properties of one state, the temperature at position 1
 // and the component values from position 3, as the exports expect; the
@@ -71,7 +84,7 @@ void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, con
   std::int64_t istat = 0;
 
   cells.clear();
-  cells.push_back(ravodude_tools::shortest(ts));
+  cells.push_back(Cell::of(ts));
   for (const Property p : plan.properties) {
     double results[ravodude_tools::max_components] = {};
     switch (p) {
@@ -90,10 +103,10 @@ void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, con
       case Property::loading:
         m.PUGISOC(state.data(), counts, results, nullptr, pos_t, &one, &istat, nullptr, nullptr, nullptr, nullptr);
         for (std::size_t i = 0; i < loading_columns; ++i)
-          cells.push_back(i < n ? ravodude_tools::shortest(results[i]) : std::string());
+          cells.push_back(i < n ? Cell::of(results[i]) : Cell{});
         continue;
     }
-    cells.push_back(ravodude_tools::shortest(results[0]));
+    cells.push_back(Cell::of(results[0]));
   }
 }
 
@@ -189,9 +202,15 @@ class RowWriter {
     for (const std::string& h : header_) width_.push_back(h.size());
   }
 
+  // A CSV row is written at once; a table's wait for their block.
   void add(const Cells& cells) {
-    pending_.push_back(cells);
-    if (csv_ || pending_.size() == table_block) write_pending();
+    if (csv_) {
+      write_header();
+      write_line(cells.size(), [&cells](std::size_t i) { return cells[i].view(); });
+      return;
+    }
+    pending_.insert(pending_.end(), cells.begin(), cells.end());
+    if (pending_.size() == table_block * header_.size()) write_pending();
   }
 
   void finish() {
@@ -200,31 +219,41 @@ class RowWriter {
   }
 
  private:
-  void write_pending() {
-    for (const auto& line : pending_)
-      for (std::size_t i = 0; i < line.size(); ++i) width_[i] = std::max(width_[i], line[i].size());
-    if (!header_written_) write_line(header_);
+  void write_header() {
+    if (header_written_) return;
     header_written_ = true;
-    for (const auto& line : pending_) write_line(line);
+    write_line(header_.size(), [this](std::size_t i) { return std::string_view(header_[i]); });
+  }
+
+  void write_pending() {
+    const std::size_t columns = header_.size();
+    for (std::size_t i = 0; i < pending_.size(); ++i)
+      width_[i % columns] = std::max(width_[i % columns], pending_[i].size);
+    write_header();
+    for (std::size_t row = 0; row < pending_.size(); row += columns)
+      write_line(columns, [this, row](std::size_t i) { return pending_[row + i].view(); });
     pending_.clear();
   }
 
-  void write_line(const std::vector<std::string>& line) {
-    std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (i) text += csv_ ? "," : "  ";
-      if (!csv_) text.append(width_[i] - line[i].size(), ' ');
-      text += line[i];
+  template <class CellAt>
+  void write_line(std::size_t columns, CellAt cell_at) {
+    line_.clear();
+    for (std::size_t i = 0; i < columns; ++i) {
+      const std::string_view cell = cell_at(i);
+      if (i) line_ += csv_ ? "," : "  ";
+      if (!csv_) line_.append(width_[i] - cell.size(), ' ');
+      line_ += cell;
     }
-    text += '\n';
-    out_.put(text);
+    line_ += '\n';
+    out_.put(line_);
   }
 
   bool csv_;
   Output& out_;
   std::vector<std::string> header_;
   std::vector<std::size_t> width_;
-  std::vector<std::vector<std::string>> pending_;
+  std::vector<Cell> pending_;  // a table's rows, one after the other
+  std::string line_;
   bool header_written_ = false;
 };
 
