@@ -36,6 +36,11 @@ target_compile_options(ravodude_flags INTERFACE ${prefix_maps})
 # stripped binaries: a tree configured with other warnings (tools/check's
 # -Werror) builds the same bytes as a release tree.
 target_compile_options(ravodude_flags INTERFACE -gno-record-gcc-switches)
+# RelWithDebInfo, the default, carries line tables only: enough for
+# backtraces and sanitizer reports, and a fifth less compile time for the
+# test command's builds; the release packages are stripped all the same.
+# Debug keeps full debug information.
+target_compile_options(ravodude_flags INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
 target_link_options(ravodude_flags INTERFACE ${prefix_maps})
 
 # The Windows module and programs carry their C++ runtime and threads inside,
