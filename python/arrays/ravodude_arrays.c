@@ -186,6 +186,13 @@ static int not_above_zero(double value) {
   return magnitude == 0 || ((bits & SIGN) && magnitude <= INFINITY_BITS);
 }
 
+/* Above zero up to +inf, NaN not, on the bits, for the same reasons. */
+static int above_zero(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  return bits - 1 < INFINITY_BITS;
+}
+
 static int valid_type(int32_t type) { return type >= F64 && type <= F80; }
 
 /* A walk in C order over the states [next, end) of an array of `ndim` axes,
@@ -385,4 +392,74 @@ ARRAYS_API int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape,
     for (int64_t i = 0; i < length; ++i, ++at, from_at += last_stride) out[at] = read_value(from_at, type);
   }
   return -1;
+}
+
+/*
+ * One state, for the package's single-state path: the export at call[0]
+ * (an address as an integer), of kind call[1] (KIND_COMPOSITION or
+ * KIND_TEMPERATURE), with call[2] component values, 1 to 3. `values` holds
+ * the doubles of the state in the machine's order, unaligned: the
+ * temperature (not for KIND_COMPOSITION), then the call[2] component values.
+ * The state lives on this call's stack: nothing is shared between calls or
+ * threads.
+ *
+ * Returns the export's result. Returns a quiet NaN, calling nothing, for a
+ * temperature at or below zero or NaN (which the package warns of or
+ * refuses on its general path), and when the call did not complete: the
+ * package hands any NaN to its general path, which tells these apart from a
+ * NaN result.
+ */
+ARRAYS_API double ravodude_arrays_one(const int64_t *call, const char *values) {
+  const int64_t kind = call[1], nc = call[2];
+  const double nan = from_bits(INFINITY_BITS | QUIET);
+  if (nc < 1 || nc > MAX_COMPONENTS || (kind != KIND_COMPOSITION && kind != KIND_TEMPERATURE))
+    return nan;
+  const int reads_temperature = kind == KIND_TEMPERATURE;
+  double state[1 + MAX_COMPONENTS] = {0.0, 0.0, 0.0, 0.0};
+  memcpy(state + !reads_temperature, values, (size_t)(nc + reads_temperature) * sizeof state[0]);
+  if (reads_temperature && !above_zero(state[0])) return nan;
+  ravodude_property_fn property;
+  const void *routine = (const void *)(intptr_t)call[0];
+  memcpy(&property, &routine, sizeof property);
+  const int64_t counts[3] = {nc, 0, 0};
+  /* The temperature is element 1, x(1) element 2, pos(2) names an element
+   * never read; the molar mass reads x(1) at pos(1). */
+  const int64_t positions[5] = {1 + !reads_temperature, 1, 2, 1, 1};
+  const int64_t first_result = 1;
+  double result = 0.0;
+  int64_t completed = 0;
+  property(state, counts, &result, NULL, positions, &first_result, &completed);
+  return completed == 1 ? result : nan;
+}
+
+/* The isotherm's results for one state, one per component. */
+typedef struct {
+  double q[MAX_COMPONENTS];
+} Loadings;
+
+/*
+ * One state of the isotherm at call[0] (an address as an integer), with
+ * call[2] component values, 1 to 3, after the temperature in `values`, as
+ * ravodude_arrays_one. q[0] is a quiet NaN, calling nothing, for a
+ * temperature at or below zero or NaN, and when the call did not complete.
+ */
+ARRAYS_API Loadings ravodude_arrays_one_isotherm(const int64_t *call, const char *values) {
+  Loadings loadings = {{from_bits(INFINITY_BITS | QUIET), 0.0, 0.0}};
+  const int64_t nc = call[2];
+  if (nc < 1 || nc > MAX_COMPONENTS) return loadings;
+  double state[1 + MAX_COMPONENTS] = {0.0, 0.0, 0.0, 0.0};
+  memcpy(state, values, (size_t)(nc + 1) * sizeof state[0]);
+  if (!above_zero(state[0])) return loadings;
+  ravodude_isotherm_fn isotherm;
+  const void *routine = (const void *)(intptr_t)call[0];
+  memcpy(&isotherm, &routine, sizeof isotherm);
+  const int64_t counts[3] = {nc, 0, 0};
+  const int64_t positions[5] = {1, 1, 2, 1, 1};
+  const int64_t first_result = 1;
+  double results[MAX_COMPONENTS] = {0.0, 0.0, 0.0};
+  int64_t completed = 0;
+  isotherm(state, counts, results, NULL, positions, &first_result, &completed, NULL, NULL, NULL,
+           NULL);
+  if (completed == 1) memcpy(loadings.q, results, sizeof results);
+  return loadings;
 }

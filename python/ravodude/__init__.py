@@ -161,6 +161,19 @@ __all__ = ["ModuleLoadError", "enthalpy", "heat_capacity", "load", "loading", "m
            "module_file", "viscosity"]
 
 
+# Each function's single-state path (see _evaluate.single_state): a number t and
+# a list or tuple x at the cost of little more than the module's own call.
+_FALLBACK = _evaluate.FALLBACK
+# The defaults, told by identity (CPython keeps one object per small int):
+# anything else, even equal, takes the general path, which checks it.
+_ONE, _LAST = 1, -1
+_molar_mass_state = _evaluate.single_state(_module.MOLAR_MASS)
+_heat_capacity_state = _evaluate.single_state(_module.HEAT_CAPACITY)
+_enthalpy_state = _evaluate.single_state(_module.ENTHALPY)
+_viscosity_state = _evaluate.single_state(_module.VISCOSITY)
+_loading_state = _evaluate.single_state(_module.LOADING)
+
+
 def __dir__() -> list[str]:
     # The public names alone, not the helpers this file imports.
     return sorted(__all__ + ["__version__"])
@@ -183,6 +196,10 @@ def molar_mass(x: Sequence[float] | ArrayLike, *, workers: int = 1,
     >>> molar_mass([0.5, 0.25, 0.25])
     71.09750080108643
     """
+    if out is None and workers is _ONE and axis is _LAST:
+        result = _molar_mass_state(None, x)
+        if result is not _FALLBACK:
+            return result
     return _evaluate.evaluate(_module.MOLAR_MASS, None, x, workers, out=out, axis=axis)
 
 
@@ -205,6 +222,10 @@ def heat_capacity(t: float | ArrayLike,
     >>> heat_capacity(300.0, [0.2, 0.3, 0.5])
     0.07404012904119872
     """
+    if out is None and workers is _ONE and axis is _LAST:
+        result = _heat_capacity_state(t, x)
+        if result is not _FALLBACK:
+            return result
     return _evaluate.evaluate(_module.HEAT_CAPACITY, t, x, workers, out=out, axis=axis)
 
 
@@ -229,6 +250,10 @@ def enthalpy(t: float | ArrayLike,
     >>> enthalpy(300.0, [0.2, 0.3, 0.5])
     1.98797791666127
     """
+    if out is None and workers is _ONE and axis is _LAST:
+        result = _enthalpy_state(t, x)
+        if result is not _FALLBACK:
+            return result
     return _evaluate.evaluate(_module.ENTHALPY, t, x, workers, out=out, axis=axis)
 
 
@@ -251,6 +276,10 @@ def viscosity(t: float | ArrayLike,
     >>> viscosity(265.34, [1.0])
     0.001
     """
+    if out is None and workers is _ONE and axis is _LAST:
+        result = _viscosity_state(t, x)
+        if result is not _FALLBACK:
+            return result
     return _evaluate.evaluate(_module.VISCOSITY, t, x, workers, out=out, axis=axis)
 
 
@@ -277,4 +306,8 @@ def loading(t: float | ArrayLike,
     >>> loading(300.0, [0.2, 0.3, 0.5])
     (0.000356846999057278, 0.0, 0.003218142488330847)
     """
+    if out is None and workers is _ONE and axis is _LAST:
+        result = _loading_state(t, x)
+        if result is not _FALLBACK:
+            return result
     return _evaluate.evaluate(_module.LOADING, t, x, workers, write_records, out, axis)

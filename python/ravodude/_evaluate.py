@@ -25,7 +25,8 @@ try:
 except ImportError:  # Single states need nothing but the standard library.
     numpy = None
 
-from ._module import LOADING, Routine, array_loop, current
+from . import _module
+from ._module import LOADING, ROUTINES, Module, Routine, array_loop, current
 
 MAX_COMPONENTS = 3
 DOUBLE_SIZE = ctypes.sizeof(ctypes.c_double)
@@ -520,6 +521,121 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
     if out is not None:
         return out, cold
     return result[()], cold  # [()] makes a 0-d result a numpy.float64 scalar
+
+
+# The single-state path: a number t and a list or tuple of one to three numbers
+# x, the common case inside a solver's loop, called with as little Python
+# around the module as keeps every check and every bit of the general path.
+
+FALLBACK = object()  # what the single-state path returns for a call it leaves to evaluate()
+# A float, numpy.float64 among them, is a double already: ctypes passes it as
+# it is. Any other type but int takes the general path's conversions.
+FLOAT64 = numpy.float64 if numpy is not None else float
+
+
+def _exact_number(value: Any) -> Optional[float]:
+    """A number as the double the general path makes of it, or None when the
+    general path must convert it, refuse it or say why not."""
+    kind = type(value)
+    if kind is float or kind is FLOAT64:
+        return value
+    if kind is int:  # not bool, whose True is a slip
+        try:
+            return float(value)  # Python's own rounding, with integers: in no environment
+        except OverflowError:
+            return None
+    return None
+
+
+def _exact_numbers(x: Sequence) -> Optional[List[float]]:
+    values = [_exact_number(value) for value in x]
+    return None if None in values else values
+
+
+def single_state(routine: Routine) -> Any:
+    """The routine's single-state path: a function of (t, x), t ignored by the
+    molar mass, that returns what evaluate(routine, t, x) returns, or FALLBACK
+    when evaluate() must take the call: another type of t, x or a component
+    value, a count of components out of range, an int beyond the doubles, a
+    temperature at or below zero or NaN (warned of or refused there), a NaN
+    result or a call that did not complete (which it tells apart and words),
+    or a module or array loop that is not loaded yet.
+
+    The doubles of the state go packed into a bytes object of the call's own,
+    and the array loop's ravodude_arrays_one calls the export on its own
+    stack: nothing is shared between threads, nor with a call that a signal
+    handler makes in the midst of this one.
+    """
+    reads_temperature = routine.reads_temperature
+    per_component = routine.result_per_component
+    kind = KIND_TEMPERATURE if reads_temperature else KIND_COMPOSITION
+    # Packs t (if read) and nc component values, by nc, as the machine's doubles:
+    # a float's bits as they are.
+    packs = (None,) + tuple(struct.Struct(f"={nc + reads_temperature}d").pack
+                            for nc in range(1, MAX_COMPONENTS + 1))
+    # The module the rest was made for (at first no module, not even None), the
+    # loop's function, and its first argument by count of components.
+    memo: Tuple[Any, Any, Any] = (FALLBACK, None, None)
+    modules = _module
+    isnan = math.isnan
+
+    def prepare(module: Any) -> Optional[Tuple[Any, Any, Any]]:
+        if type(module) is not Module:  # not loaded yet, or a stand-in of the tests'
+            return None
+        try:
+            loop = array_loop()
+        except OSError:  # a copy of the package without its loop: the general path needs none
+            return None
+        address = module.address(routine)
+        calls = (None,) + tuple((ctypes.c_int64 * 3)(address, kind, nc)
+                                for nc in range(1, MAX_COMPONENTS + 1))
+        return module, (loop.one_isotherm if per_component else loop.one), calls
+
+    def call(t: Any, x: Any) -> Any:
+        nonlocal memo
+        module, function, calls = memo
+        if module is not modules._current:
+            fresh = prepare(modules._current)
+            if fresh is None:
+                return FALLBACK
+            memo = module, function, calls = fresh
+        kind_of_x = type(x)
+        if kind_of_x is not list and kind_of_x is not tuple:
+            return FALLBACK
+        nc = len(x)
+        if not 0 < nc <= MAX_COMPONENTS:
+            return FALLBACK
+        for value in x:
+            if type(value) is not float:
+                x = _exact_numbers(x)
+                if x is None:
+                    return FALLBACK
+                break
+        to_numpy = False
+        if not reads_temperature:
+            values = packs[nc](*x)
+        else:
+            if type(t) is not float:
+                to_numpy = type(t) is FLOAT64  # NumPy in, NumPy out
+                t = _exact_number(t)
+                if t is None:
+                    return FALLBACK
+            values = packs[nc](t, *x)
+        result = function(calls[nc], values)
+        # isnan classifies, quiet for a quiet NaN: a comparison of floats, once
+        # the interpreter specialises it, is an ordered one and traps on NaN
+        # when the invalid exception is unmasked.
+        if per_component:
+            q1 = result.q1
+            if isnan(q1):
+                return FALLBACK
+            loadings = (q1, result.q2, result.q3)[:nc]
+            return numpy.array(loadings) if to_numpy else loadings
+        if isnan(result):
+            return FALLBACK
+        return FLOAT64(result) if to_numpy else result
+
+    return call
 
 
 def _is_numpy(value: Any) -> bool:

@@ -97,6 +97,12 @@ class Module:
         return self._addresses[routine.export]
 
 
+class Loadings(ctypes.Structure):
+    """The isotherm's results for one state, as the array loop returns them."""
+
+    _fields_ = [("q1", ctypes.c_double), ("q2", ctypes.c_double), ("q3", ctypes.c_double)]
+
+
 class ArrayLoop:
     """The package's array loop (ravodude_arrays.so, ravodude_arrays.dll).
 
@@ -123,6 +129,15 @@ class ArrayLoop:
         self.to_double = library.ravodude_arrays_to_double
         self.to_double.argtypes = [i32, address, address, i32, address, address, i64, i64]
         self.to_double.restype = i64
+        # One state, for the single-state path, declared without argument
+        # types: ctypes converts each declared argument with a call of Python's,
+        # and passes a ctypes array and a bytes object by address without one.
+        # The arguments are the routine's array of (address, kind, count) and
+        # the packed doubles of the state.
+        self.one = library.ravodude_arrays_one
+        self.one.restype = ctypes.c_double
+        self.one_isotherm = library.ravodude_arrays_one_isotherm
+        self.one_isotherm.restype = Loadings
         self.path = path
 
 

@@ -55,6 +55,9 @@ CASES = {
     "heat_capacity at -0.0 warns": lambda: ravodude.heat_capacity(-0.0, MIX),
     "viscosity at NaN": lambda: ravodude.viscosity(float("nan"), MIX),
     "loading at 0 is refused": lambda: ravodude.loading(0.0, MIX),
+    "heat_capacity at an int of ints beyond 2^53": lambda: ravodude.heat_capacity(300, [BIG, 3, 5]),
+    "loading at numpy.float64 300 of a tuple": lambda: ravodude.loading(numpy.float64(300.0), (0.2, 0.8)),
+    "viscosity at 1e-310": lambda: ravodude.viscosity(1e-310, MIX),
     # arrays
     "molar_mass of int64 rows": lambda: ravodude.molar_mass(INT64_ROWS),
     "molar_mass of uint64": lambda: ravodude.molar_mass(UINT64_ROW),
