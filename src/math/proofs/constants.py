@@ -84,4 +84,5 @@ def main():
                     print(f"{ident} = {lit};")
 
 
-main()
+if __name__ == "__main__":
+    main()

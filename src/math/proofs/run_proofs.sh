@@ -14,12 +14,22 @@
 # with fused multiply-add, which must be proved too; each must change the
 # script.
 #
-#   run_proofs.sh [--sources DIRECTORY] [SCRIPT...]
-# The sources default to the parent directory, the scripts to every one
-# here; a script is named by its file name, so that each can be a test of
-# its own and the tests can run side by side.
+# The constants come from the constants.py beside the scripts. Gappa takes
+# only literals as interval bounds and @FIX exponents: a prelude line
+#   # literal: NAME = VALUE;
+# puts VALUE for the word NAME in the script's text, after the changes above.
+#
+#   run_proofs.sh [--in DIRECTORY] [--sources DIRECTORY] [SCRIPT...]
+# The scripts are those in the directory of --in, by default this one; the
+# sources default to its parent directory, the scripts to every one there;
+# a script is named by its file name, so that each can be a test of its own
+# and the tests can run side by side.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" = --in ]; then
+  here=$(cd "$2" && pwd)
+  shift 2
+fi
 src=$here/..
 if [ "${1:-}" = --sources ]; then
   src=$2
@@ -41,13 +51,15 @@ failed=0
 
 python3 "$here/constants.py" gappa "$src" >"$tmp/prelude.g"
 case " $* " in *.sollya\ *) python3 "$here/constants.py" sollya "$src" >"$tmp/prelude.sollya" ;; esac
+sed -nE 's@^# literal: ([A-Za-z_][A-Za-z0-9_]*) = (.*);$@s/\\<\1\\>/\2/g@p' "$tmp/prelude.g" >"$tmp/literals.sed"
 
 run() {  # kind, script file; prints the prover's output to $tmp/out
   if [ "$1" = gappa ]; then
+    sed -f "$tmp/literals.sed" "$2" >"$tmp/script.g"
     # Only the constants the script names: Gappa is slower with more.
-    grep -oE "[A-Za-z_][A-Za-z0-9_]*" "$2" | sort -u >"$tmp/names"
+    grep -oE "[A-Za-z_][A-Za-z0-9_]*" "$tmp/script.g" | sort -u >"$tmp/names"
     awk 'NR == FNR { used[$1] = 1; next } used[$1]' "$tmp/names" "$tmp/prelude.g" >"$tmp/in.g"
-    cat "$2" >>"$tmp/in.g"
+    cat "$tmp/script.g" >>"$tmp/in.g"
     gappa "$tmp/in.g" >"$tmp/out" 2>&1
   else
     cat "$tmp/prelude.sollya" "$2" >"$tmp/in.sollya"
@@ -80,7 +92,7 @@ for script; do
   case $name in *.g) kind=gappa ;; *) kind=sollya ;; esac
   start=$(date +%s)
   stated=$(grep -E "^(#|//) the code states: " "$script" | sed -E 's@^(#|//) the code states: @@') || true
-  if [ -n "$stated" ] && ! grep -qxF "$stated;" "$tmp/prelude.g"; then
+  if [ -n "$stated" ] && ! grep -qxF -e "$stated;" -e "# literal: $stated;" "$tmp/prelude.g"; then
     echo "FAILED  $name: the sources do not state $stated"
     failed=1
     continue
