@@ -14,6 +14,13 @@
 # with fused multiply-add, which must be proved too; each must change the
 # script.
 #
+# A line
+#   # gappa without automatic dichotomy
+# runs Gappa with -Eno-auto-dichotomy for the script, its variant and its
+# changes that must fail: a script that is proved without Gappa splitting
+# intervals on its own then fails in seconds where its bound is wrong,
+# instead of splitting for a minute first.
+#
 # The constants come from the constants.py beside the scripts. Gappa takes
 # only literals as interval bounds and @FIX exponents: a prelude line
 #   # literal: NAME = VALUE;
@@ -60,7 +67,9 @@ run() {  # kind, script file; prints the prover's output to $tmp/out
     grep -oE "[A-Za-z_][A-Za-z0-9_]*" "$tmp/script.g" | sort -u >"$tmp/names"
     awk 'NR == FNR { used[$1] = 1; next } used[$1]' "$tmp/names" "$tmp/prelude.g" >"$tmp/in.g"
     cat "$tmp/script.g" >>"$tmp/in.g"
-    gappa "$tmp/in.g" >"$tmp/out" 2>&1
+    options=
+    ! grep -qx "# gappa without automatic dichotomy" "$2" || options=-Eno-auto-dichotomy
+    gappa $options "$tmp/in.g" >"$tmp/out" 2>&1
   else
     cat "$tmp/prelude.sollya" "$2" >"$tmp/in.sollya"
     sollya "$tmp/in.sollya" >"$tmp/out" 2>&1 </dev/null && ! grep -q "^FAILED" "$tmp/out"

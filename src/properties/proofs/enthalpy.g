@@ -5,6 +5,7 @@
 # operands and a result that are zero or normal and below 2^1023: nothing
 # to flush, nothing to trap. Run by run_proofs.sh --in, which takes the
 # constants and the window from the sources.
+# gappa without automatic dichotomy
 # must fail with: PUGENTHM_x_fix -> -1052
 #
 # The widening passes a real limit: with values down to 2^-1000, x(1) =

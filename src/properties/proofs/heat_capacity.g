@@ -5,12 +5,14 @@
 # and below 2^1023: nothing to flush, nothing to trap. Run by
 # run_proofs.sh --in, which takes the constants and the window from the
 # sources.
+# gappa without automatic dichotomy
 # must fail with: PUGHCAPMCV_x_fix -> -1052
+# must fail with: PUGHCAPMCV_x_high -> 1b1020
 #
 # The widening passes a real limit: with values down to 2^-1000, at 300 K
 # x = (2^-1000, -0x1.6de3cfc22e8fcp-999) gives x(1) cp(1) + x(2) cp(2) =
-# 2^-1046, subnormal. (Widening the values' upper bound fails too, an
-# overflow, but Gappa takes minutes to give up on it.)
+# 2^-1046, subnormal. Values up to 2^1020 overflow: at 2^27 K the cubic
+# term alone is near 2^55.
 #
 # A value in the window is zero or a double of magnitude at least
 # 2^x_low, so a multiple of 2^(x_low - 52) = 2^x_fix: the hypotheses are

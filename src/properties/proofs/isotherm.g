@@ -9,6 +9,7 @@
 # therefore leaves out. Run by run_proofs.sh --in, which takes the
 # constants and the window from the sources.
 # the code states: PUGISOC_sign_positive = 1
+# gappa without automatic dichotomy
 # must fail with: PUGISOC_t_low -> 4
 # with fused multiply-add: p23 rnd= hc3 + c2; -> p23 = rnd(h * c3 + c2);
 # with fused multiply-add: p45 rnd= hc5 + c4; -> p45 = rnd(h * c5 + c4);

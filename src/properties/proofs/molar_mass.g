@@ -4,6 +4,7 @@
 # and a result that are zero or normal and below 2^1023: nothing to flush,
 # nothing to trap. Run by run_proofs.sh --in, which takes the constants and
 # the window from the sources.
+# gappa without automatic dichotomy
 # must fail with: PUAVMOLW_x_high -> 1b1020
 # must fail with: PUAVMOLW_x_fix -> -1052
 #
