@@ -15,8 +15,8 @@ component values' magnitudes), NAME_x_fix (the exponent of the ulp of
 NAME_x_low: every double in the window is a multiple of 2^NAME_x_fix) and
 NAME_sign_positive (1 when only +0 and positive values are inside).
 Fails when a constant or a window cannot be found."""
-import importlib.util
 import re
+import runpy
 import sys
 from fractions import Fraction
 from pathlib import Path
@@ -109,11 +109,9 @@ def windows(src: Path) -> dict:
 
 
 def math_constants(src: Path) -> dict:
-    path = src.parent / "math" / "proofs" / "constants.py"
-    spec = importlib.util.spec_from_file_location("math_proof_constants", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.constants(src.parent / "math")
+    # Run as a script of its own, not imported: it has this file's name.
+    math_proofs = runpy.run_path(str(src.parent / "math" / "proofs" / "constants.py"))
+    return math_proofs["constants"](src.parent / "math")
 
 
 def main():
