@@ -344,6 +344,36 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
 }
 
 /*
+ * Reads the elements of flat C-order index begin to end - 1 of one array of
+ * `ndim` axes, laid out as t in ravodude_arrays_evaluate, as the doubles the
+ * loop would pass to the module. With `out` it stores them from out[begin]
+ * on and returns -1; without, it stores nothing and returns the index of
+ * the first that is at or below zero (NaN is not), -1 for none.
+ */
+static int64_t read_array(int32_t ndim, const int64_t *shape, const char *from, int32_t type,
+                          const int64_t *strides, int64_t begin, int64_t end, double *out) {
+  const int64_t *const walk_strides[1] = {strides};
+  const int64_t last_stride = strides[ndim - 1];
+  Walk walk;
+  walk_start(&walk, ndim, shape, begin, end);
+  int64_t at = begin;
+  int64_t offset;
+  int64_t length;
+  while ((length = walk_run(&walk, 1, walk_strides, &offset)) > 0) {
+    const char *from_at = from + offset;
+    for (int64_t i = 0; i < length; ++i, ++at, from_at += last_stride) {
+      const double value = read_value(from_at, type);
+      if (out) {
+        out[at] = value;
+      } else if (not_above_zero(value)) {
+        return at;
+      }
+    }
+  }
+  return -1;
+}
+
+/*
  * The flat C-order index, from begin to end - 1, of the first temperature at
  * or below zero (NaN is not) of an array of `ndim` axes, laid out as in
  * ravodude_arrays_evaluate; -1 when there is none, -2 for arguments it
@@ -354,20 +384,7 @@ ARRAYS_API int64_t ravodude_arrays_first_not_above_zero(int32_t ndim, const int6
                                                         const int64_t *t_strides, int64_t begin,
                                                         int64_t end) {
   if (!valid_type(t_type) || !valid_shape(ndim, shape, begin, end)) return -2;
-  const int64_t *const strides[1] = {t_strides};
-  const int64_t last_stride = t_strides[ndim - 1];
-  Walk walk;
-  walk_start(&walk, ndim, shape, begin, end);
-  int64_t at = begin;
-  int64_t offset;
-  int64_t length;
-  while ((length = walk_run(&walk, 1, strides, &offset)) > 0) {
-    const char *t_at = t + offset;
-    for (int64_t i = 0; i < length; ++i, ++at, t_at += last_stride) {
-      if (not_above_zero(read_value(t_at, t_type))) return at;
-    }
-  }
-  return -1;
+  return read_array(ndim, shape, t, t_type, t_strides, begin, end, NULL);
 }
 
 /*
@@ -380,18 +397,7 @@ ARRAYS_API int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape,
                                              int32_t type, const int64_t *strides, double *out,
                                              int64_t begin, int64_t end) {
   if (!valid_type(type) || !valid_shape(ndim, shape, begin, end)) return -2;
-  const int64_t *const walk_strides[1] = {strides};
-  const int64_t last_stride = strides[ndim - 1];
-  Walk walk;
-  walk_start(&walk, ndim, shape, begin, end);
-  int64_t at = begin;
-  int64_t offset;
-  int64_t length;
-  while ((length = walk_run(&walk, 1, walk_strides, &offset)) > 0) {
-    const char *from_at = from + offset;
-    for (int64_t i = 0; i < length; ++i, ++at, from_at += last_stride) out[at] = read_value(from_at, type);
-  }
-  return -1;
+  return read_array(ndim, shape, from, type, strides, begin, end, out);
 }
 
 /*
