@@ -254,8 +254,6 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     command.help = app.help();
     return command;
   } catch (const CLI::ParseError& e) {
-    if (o.composition_given > 1) throw UsageError{"--composition was given " + times_given(o.composition_given) +
-                                                  "; give its values once, as in -x 0.2 0.3 0.5"};
     throw UsageError{parse_error_message(app, e)};
   }
   if (o.version) {
