@@ -49,6 +49,7 @@ llvm_tool() {
 }
 
 unpack() {  # archive, fresh folder
+  mkdir -p "$(dirname "$2")"
   mkdir "$2"
   case $1 in
     *.deb) dpkg-deb -x "$1" "$2" ;;
