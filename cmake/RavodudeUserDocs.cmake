@@ -12,12 +12,14 @@ set(RAVODUDE_WHEEL_DESCRIPTION ${PROJECT_BINARY_DIR}/packaging/description.md)
 list(TRANSFORM RAVODUDE_PACKAGED_PAGES PREPEND ${PROJECT_BINARY_DIR}/packaging/
      OUTPUT_VARIABLE RAVODUDE_PACKAGED_PAGE_FILES)
 
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
+# Any Python 3 will do: a program, not FindPython, whose queries of the
+# interpreter would cost every configure seconds.
+find_program(RAVODUDE_PYTHON3 NAMES python3)
+if(RAVODUDE_PYTHON3)
   list(TRANSFORM RAVODUDE_PACKAGED_PAGES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
   add_custom_command(
     OUTPUT ${RAVODUDE_USER_README} ${RAVODUDE_WHEEL_DESCRIPTION} ${RAVODUDE_PACKAGED_PAGE_FILES}
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/package_docs.py ${PROJECT_BINARY_DIR}/packaging
+    COMMAND ${RAVODUDE_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/package_docs.py ${PROJECT_BINARY_DIR}/packaging
             ${RAVODUDE_PACKAGED_PAGES}
     DEPENDS ${PROJECT_SOURCE_DIR}/tools/package_docs.py ${PROJECT_SOURCE_DIR}/tools/markdown_links.py
             ${PROJECT_SOURCE_DIR}/README.md ${sources}
