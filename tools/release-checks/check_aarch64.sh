@@ -9,12 +9,12 @@
 # package's tests of the published values and of arrays, workers included,
 # in Debian's aarch64 Python (aarch64_python.sh), which starts twice: it
 # takes seconds under emulation.
-# Usage: check_aarch64.sh PACKAGES_DIR LINUX_BUILD_DIR (for the project's facts)
+# Usage: check_aarch64.sh PACKAGES_DIR VERSION
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 packages=$(cd "$1" && pwd)
-version=$(sed -n 's/^version=//p' "$2/project.txt")
+version=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 die() { echo "FAIL: $*" >&2; exit 1; }
@@ -59,8 +59,9 @@ aarch64_python() {  # PYTHONPATH, Python's arguments...
 # No NumPy here: the interpreter starts in a second rather than in five.
 found=$(aarch64_python "$scratch/deb/usr/lib/python3/dist-packages" -c '
 import platform, ravodude
-print(platform.machine(), ravodude.module_file(), ravodude.heat_capacity(300.0, [0.2, 0.3, 0.5]).hex())')
-want="aarch64 $scratch/deb/usr/lib/ravodude.so $(python3 -c 'print((0.07404012904119872).hex())')"
+print(platform.machine(), ravodude.module_file(), repr(ravodude.heat_capacity(300.0, [0.2, 0.3, 0.5])))')
+# repr gives the shortest text that reads back as the same double.
+want="aarch64 $scratch/deb/usr/lib/ravodude.so 0.07404012904119872"
 [ "$found" = "$want" ] || die "the arm64 Python package: $found, not $want"
 
 step "the aarch64 wheel, installed by pip for its platform: the published values, arrays and workers"

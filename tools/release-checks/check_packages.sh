@@ -29,12 +29,7 @@ description=$(sed -n 's/^description=//p' "$linux_build/project.txt")
 mapfile -t routines <"$root/tests/data/routines.txt"
 
 scratch=$(mktemp -d)
-moved_build=""
-cleanup() {
-  [ -z "$moved_build" ] || mv "$moved_build" "$linux_build"
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 
 die() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
@@ -144,18 +139,18 @@ tar_prefix=$scratch/tarball-x86_64/ravodude-$version-linux-x86_64
 step "no package names this source tree, nor the build tree or its sources"
 build_source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$linux_build/CMakeCache.txt")
 [ -n "$build_source" ] || die "$linux_build/CMakeCache.txt names no source tree"
-for tree in "$root" "$build_source" "$linux_build"; do
-  if grep -rlF "$tree/" "$scratch"; then die "the files above name $tree"; fi
-done
+if grep -rlF -e "$root/" -e "$build_source/" -e "$linux_build/" "$scratch"; then
+  die "the files above name $root, $build_source or $linux_build"
+fi
 
 step "each package holds the user README and the pages made for it, their links all inside it, and the licence"
+(cd "$linux_build/packaging" && sha256sum "${user_docs[@]}") >"$scratch/user-docs"
 for folder in "${doc_folders[@]}"; do
-  for file in "${user_docs[@]}"; do
-    cmp -s "$folder/$file" "$linux_build/packaging/$file" || die "$folder/$file is not the one made for the packages"
-  done
+  (cd "$folder" && sha256sum --quiet -c "$scratch/user-docs") ||
+    die "$folder: the files above are not those made for the packages"
 done
 # shellcheck disable=SC2046
-python3 "$root/tests/check_doc_links.py" $(for folder in "${doc_folders[@]}"; do
+/usr/bin/python3 "$root/tests/check_doc_links.py" $(for folder in "${doc_folders[@]}"; do
                                              printf "$folder/%s\n" "${user_docs[@]}" | grep '\.md$'
                                            done) >"$scratch/links" || die "$(cat "$scratch/links")"
 user_readme=$linux_build/packaging/README.md
@@ -224,7 +219,15 @@ for processor in "${processors[@]}"; do
   arch=${debian_arch[$processor]}
   for package in "${debian_packages[@]}"; do
     deb=$packages/${package}_${version}_$arch.deb
-    field() { dpkg-deb --field "$deb" "$1"; }
+    # The control file read once: a field's first line by its name.
+    declare -A control=()
+    while IFS= read -r line; do
+      case $line in
+        " "*) ;;
+        *:*) control[${line%%:*}]=${line#*: } ;;
+      esac
+    done < <(dpkg-deb --field "$deb")
+    field() { echo "${control[$1]:-}"; }
     [ "$(field Package)" = "$package" ] || die "$deb: Package: $(field Package)"
     [ "$(field Version)" = "$version" ] || die "$deb: Version: $(field Version)"
     [ "$(field Architecture)" = "$arch" ] || die "$deb: Architecture: $(field Architecture)"
@@ -243,71 +246,89 @@ for processor in "${processors[@]}"; do
         loop_glibc=$(bash "$here/check_elf_deps.sh" --highest "$scratch/deb-$arch/$package/usr/$array_loop")
         [ -z "$loop_glibc" ] || depends="libc6 (>= $loop_glibc), $depends" ;;
     esac
-    [ "$(field Description | head -n 1)" = "$summary" ] || die "$deb: Description: $(field Description)"
+    [ "$(field Description)" = "$summary" ] || die "$deb: Description: $(field Description)"
     [ "$(field Depends)" = "$depends" ] || die "$deb: Depends: $(field Depends), not $depends"
     [ "$(field Recommends)" = "$recommends" ] || die "$deb: Recommends: $(field Recommends), not $recommends"
     [ "$(field Source)" = "$source" ] || die "$deb: Source: $(field Source), not $source"
   done
 done
 
-step "the aarch64 packages under QEMU"
-bash "$here/check_aarch64.sh" "$packages" "$linux_build"
-
-step "a consumer of the x86-64 tarball, and every install recipe, the build tree moved away"
-moved_build=$(mktemp -d "$(dirname "$linux_build")/build-moved-away.XXXXXX")
-rmdir "$moved_build"
-mv "$linux_build" "$moved_build"
-sh "$root/tests/consume_installed.sh" "$tar_prefix" "$root/tests/consumer" "${CC:-cc}"
 "$tar_prefix/bin/ravodude-eval" >"$scratch/linux-table"
-bash "$here/check_recipes.sh" "$packages" "$version"
-mv "$moved_build" "$linux_build"
-moved_build=""
 
-readobj=$(llvm_tool llvm-readobj)
-clang=$(llvm_tool clang)
-lld_link=$(llvm_tool lld-link)
+# A command that sees an empty folder where the build tree is, in a mount
+# namespace of its own: whatever the packages need must be in them.
+without_build_tree() {  # command...
+  unshare --mount sh -c 'mount -t tmpfs hidden "$0" && exec "$@"' "$linux_build" "$@"
+}
 
-step "the MSVC import library names exactly the five routines"
-imports=$("$readobj" "$zip_dir/ravodude.lib" |
-          awk '/^File: /{file=$2} /^Type: /{type=$2} /^Name type: /{how=$3}
-               /^Symbol: __imp_/{print file, type, how, substr($2, 7)}' | LC_ALL=C sort)
-want=$(printf 'ravodude.dll code name %s\n' "${routines[@]}")
-[ "$imports" = "$want" ] || die "ravodude.lib imports:
-$imports"
+# The checks below are independent of each other, and each mostly runs one
+# process at a time: they run side by side, each with a log of its own,
+# shown in turn.
+groups=()
+group() {  # name, command...
+  (set -e; "${@:2}") >"$scratch/group.$1" 2>&1 &
+  groups+=("$1:$!")
+}
 
-step "a consumer linked by lld-link against ravodude.lib, without a C runtime, under Wine"
-"$clang" --target=x86_64-pc-windows-msvc -ffreestanding -O2 -Wall -Werror \
-  -I "$zip_dir/include" -c "$here/msvc_consumer.c" -o "$scratch/msvc_consumer.obj"
-"$lld_link" /nologo /entry:consumer_entry /subsystem:console /nodefaultlib \
-  /out:"$zip_dir/msvc_consumer.exe" "$scratch/msvc_consumer.obj" "$zip_dir/ravodude.lib"
-status=0
-wine "$zip_dir/msvc_consumer.exe" || status=$?
-[ "$status" -eq 0 ] || die "msvc_consumer.exe: status $status (1: wrong bits, 2: istat not set)"
+aarch64_packages() {
+  step "the aarch64 packages under QEMU"
+  bash "$here/check_aarch64.sh" "$packages" "$version"
+}
+group aarch64 aarch64_packages
 
-step "a consumer linked by MinGW against ravodude.dll.a, under Wine"
-x86_64-w64-mingw32-gcc -O2 -I "$zip_dir/include" "$root/tests/consumer/consumer.c" \
-  "$zip_dir/ravodude.dll.a" -o "$zip_dir/mingw_consumer.exe"
-wine "$zip_dir/mingw_consumer.exe"
+linux_consumers() {
+  step "a consumer of the x86-64 tarball, and every install recipe, where the build tree is hidden"
+  without_build_tree sh "$root/tests/consume_installed.sh" "$tar_prefix" "$root/tests/consumer" "${CC:-cc}"
+  bash "$here/check_recipes.sh" "$packages" "$version" "$linux_build"
+}
+group linux linux_consumers
 
-step "ravodude-eval.exe prints the default table as the Linux tool does"
-wine "$zip_dir/ravodude-eval.exe" | tr -d '\r' >"$scratch/windows-table"
-grep -q '^temperature_K ' "$scratch/linux-table" || die "the Linux table has no header: $(cat "$scratch/linux-table")"
-cmp -s "$scratch/linux-table" "$scratch/windows-table" ||
-  die "the tables differ: $(diff "$scratch/linux-table" "$scratch/windows-table")"
+windows_package() {
+  readobj=$(llvm_tool llvm-readobj)
+  clang=$(llvm_tool clang)
+  lld_link=$(llvm_tool lld-link)
 
-step "the DLL and the EXE carry no link time"
-for pe in "$zip_dir/ravodude.dll" "$zip_dir/ravodude-eval.exe"; do
-  stamp=$(x86_64-w64-mingw32-objdump -p "$pe" | awk '/^Time\/Date/ && !seen {print; seen = 1}')
-  case $stamp in
-    *" 1970") ;;
-    *) die "$pe: link time $stamp" ;;
-  esac
-done
+  step "the MSVC import library names exactly the five routines"
+  imports=$("$readobj" "$zip_dir/ravodude.lib" |
+            awk '/^File: /{file=$2} /^Type: /{type=$2} /^Name type: /{how=$3}
+                 /^Symbol: __imp_/{print file, type, how, substr($2, 7)}' | LC_ALL=C sort)
+  want=$(printf 'ravodude.dll code name %s\n' "${routines[@]}")
+  [ "$imports" = "$want" ] || die "ravodude.lib imports:
+  $imports"
 
-step "the DLL's version resource"
-x86_64-w64-mingw32-gcc -O2 "$here/version_info.c" -lversion -o "$scratch/version_info.exe"
-wine "$scratch/version_info.exe" "$zip_dir/ravodude.dll" | tr -d '\r' >"$scratch/version"
-cat >"$scratch/version.want" <<WANT
+  step "a consumer linked by lld-link against ravodude.lib, without a C runtime, under Wine"
+  "$clang" --target=x86_64-pc-windows-msvc -ffreestanding -O2 -Wall -Werror \
+    -I "$zip_dir/include" -c "$here/msvc_consumer.c" -o "$scratch/msvc_consumer.obj"
+  "$lld_link" /nologo /entry:consumer_entry /subsystem:console /nodefaultlib \
+    /out:"$zip_dir/msvc_consumer.exe" "$scratch/msvc_consumer.obj" "$zip_dir/ravodude.lib"
+  status=0
+  wine "$zip_dir/msvc_consumer.exe" || status=$?
+  [ "$status" -eq 0 ] || die "msvc_consumer.exe: status $status (1: wrong bits, 2: istat not set)"
+
+  step "a consumer linked by MinGW against ravodude.dll.a, under Wine"
+  x86_64-w64-mingw32-gcc -O2 -I "$zip_dir/include" "$root/tests/consumer/consumer.c" \
+    "$zip_dir/ravodude.dll.a" -o "$zip_dir/mingw_consumer.exe"
+  wine "$zip_dir/mingw_consumer.exe"
+
+  step "ravodude-eval.exe prints the default table as the Linux tool does"
+  wine "$zip_dir/ravodude-eval.exe" | tr -d '\r' >"$scratch/windows-table"
+  grep -q '^temperature_K ' "$scratch/linux-table" || die "the Linux table has no header: $(cat "$scratch/linux-table")"
+  cmp -s "$scratch/linux-table" "$scratch/windows-table" ||
+    die "the tables differ: $(diff "$scratch/linux-table" "$scratch/windows-table")"
+
+  step "the DLL and the EXE carry no link time"
+  for pe in "$zip_dir/ravodude.dll" "$zip_dir/ravodude-eval.exe"; do
+    stamp=$(x86_64-w64-mingw32-objdump -p "$pe" | awk '/^Time\/Date/ && !seen {print; seen = 1}')
+    case $stamp in
+      *" 1970") ;;
+      *) die "$pe: link time $stamp" ;;
+    esac
+  done
+
+  step "the DLL's version resource"
+  x86_64-w64-mingw32-gcc -O2 "$here/version_info.c" -lversion -o "$scratch/version_info.exe"
+  wine "$scratch/version_info.exe" "$zip_dir/ravodude.dll" | tr -d '\r' >"$scratch/version"
+  cat >"$scratch/version.want" <<WANT
 file version: $version.0
 product version: $version.0
 ProductName: ravodude
@@ -315,9 +336,22 @@ FileDescription: $description
 FileVersion: $version
 ProductVersion: $version
 WANT
-cmp -s "$scratch/version" "$scratch/version.want" ||
-  die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
+  cmp -s "$scratch/version" "$scratch/version.want" ||
+    die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
+}
 
-"$here/check_wheels.sh" "$packages" "$linux_build"
+windows_and_wheels() {
+  windows_package
+  "$here/check_wheels.sh" "$packages" "$linux_build"
+}
+group windows windows_and_wheels
 
+failed=""
+for entry in "${groups[@]}"; do
+  status=0
+  wait "${entry#*:}" || status=$?
+  cat "$scratch/group.${entry%%:*}"
+  [ "$status" -eq 0 ] || failed="$failed ${entry%%:*}"
+done
+[ -z "$failed" ] || die "failed:$failed"
 echo "release packages: all checks passed"

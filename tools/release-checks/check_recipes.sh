@@ -19,12 +19,15 @@
 #                   no setting either
 #   system-directory  before it, /usr/local/lib and ldconfig do not help, as
 #                   the page says
-# Usage: check_recipes.sh PACKAGES_DIR VERSION
+# The folders given are empty in the copy (the build tree of the packages:
+# whatever they need must be in them).
+# Usage: check_recipes.sh PACKAGES_DIR VERSION [HIDDEN_FOLDER...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 packages=$(cd "$1" && pwd)
 version=$2
+hidden=("${@:3}")
 page=$root/docs/installing.md
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -73,12 +76,16 @@ cp -r "$root/tests/consumer" "$scratch/template/consumer"
 # runs before.sh, the recipe and after.sh, each with its output in a file.
 cat >"$scratch/throwaway-root.sh" <<'ROOT'
 top=$1 folder=$2
+shift 2
 mount -t tmpfs throwaway "$top"
 mkdir "$top/upper" "$top/work" "$top/root"
 mount -t overlay throwaway -o "lowerdir=/,upperdir=$top/upper,workdir=$top/work" "$top/root"
 for system in dev proc sys; do mount --rbind "/$system" "$top/root/$system"; done
 mkdir -p "$top/root$folder"
 mount --bind "$folder" "$top/root$folder"
+for hidden; do
+  mount -t tmpfs hidden "$top/root$hidden"
+done
 exec chroot "$top/root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1 DEBIAN_FRONTEND=noninteractive \
@@ -140,8 +147,8 @@ AFTER
       ;;
   esac
   status=0
-  unshare --mount bash -eu "$scratch/throwaway-root.sh" "$(mktemp -d "$scratch/root.XXXXXX")" "$folder" ||
-    status=$?
+  unshare --mount bash -eu "$scratch/throwaway-root.sh" "$(mktemp -d "$scratch/root.XXXXXX")" "$folder" \
+    "${hidden[@]}" || status=$?
   case $status in
     0) ;;
     11) die "$name: the setting up before the recipe failed: $(cat "$folder/before.out")" ;;

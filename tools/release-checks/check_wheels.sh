@@ -92,9 +92,12 @@ for wheel in "${linux_wheels[@]}"; do
 done
 
 step "pip installs the Linux wheel into a fresh virtual environment"
-user_python "$python" -m venv --system-site-packages "$scratch/venv"
+# Without a pip of its own, whose making takes seconds: Debian's pip works
+# on the environment's interpreter.
+pip_in_venv() { user_python "$python" -m pip --python "$scratch/venv/bin/python" "$@"; }
+user_python "$python" -m venv --system-site-packages --without-pip "$scratch/venv"
 (cd "$scratch/venv" && find . | LC_ALL=C sort) >"$scratch/venv-before"
-user_python "$scratch/venv/bin/python" -m pip install --no-index "$linux_wheel"
+pip_in_venv install --no-index "$linux_wheel"
 
 step "there: the published values, arrays, workers, Dask, and the binaries inside the installed package"
 user_python env PYTHONDONTWRITEBYTECODE=1 RAVODUDE_TEST_BUILD_DIR="$RAVODUDE_TEST_BUILD_DIR" \
@@ -106,7 +109,7 @@ step "pip uninstall leaves nothing behind"
 # Imported once as a user imports it, writing what Python writes.
 user_python "$scratch/venv/bin/python" -c \
   'import numpy, ravodude; ravodude.viscosity(numpy.ones(2), [1.0])'
-user_python "$scratch/venv/bin/python" -m pip uninstall -y ravodude
+pip_in_venv uninstall -y ravodude
 (cd "$scratch/venv" && find . | LC_ALL=C sort) >"$scratch/venv-after"
 cmp -s "$scratch/venv-before" "$scratch/venv-after" ||
   die "left behind: $(diff "$scratch/venv-before" "$scratch/venv-after")"
