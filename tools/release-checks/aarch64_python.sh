@@ -11,7 +11,10 @@
 # into the root; their install scripts do not run, so the links to the BLAS
 # and LAPACK that they would make are missing: the interpreter needs
 # LD_LIBRARY_PATH=$(aarch64_python.sh --library-path) (paths inside the
-# root, as the emulated loader sees them).
+# root, as the emulated loader sees them). The bytecode that they would
+# compile is compiled here, by this machine's Python: bytecode is the same
+# for every processor, and without it an emulated interpreter compiles what
+# it imports on every start, seconds for NumPy.
 #
 # The root is kept between runs under ${XDG_CACHE_HOME:-$HOME/.cache}/ravodude,
 # in a folder named after the release and the list of packages, so that a
@@ -29,7 +32,7 @@ fi
 # shellcheck disable=SC1091
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:?no Debian release named in /etc/os-release}")
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/ravodude
-key=$(echo "$release arm64 ${packages[*]}" | sha256sum | cut -c1-16)
+key=$(echo "$release arm64 ${packages[*]} compiled" | sha256sum | cut -c1-16)
 root=$cache/aarch64-python-$release-$key
 if [ -x "$root/usr/bin/python3" ]; then
   echo "$root"
@@ -66,6 +69,7 @@ for deb in "$making"/apt/cache/archives/*.deb; do
   dpkg-deb -x "$deb" "$making/root"
 done
 [ -x "$making/root/usr/bin/python3" ] || { echo "no usr/bin/python3 in the arm64 packages" >&2; exit 1; }
+python3 -m compileall -q -j 0 "$making/root/usr/lib" >/dev/null || echo "some modules did not compile" >&2
 # Another run may have made it meanwhile; then either root will do.
 mv -T "$making/root" "$root" 2>/dev/null || [ -x "$root/usr/bin/python3" ]
 echo "$root"

@@ -6,9 +6,9 @@
 # pkg-config file, give the published bits; the arm64 Debian packages,
 # unpacked together, run their ravodude-eval and their Python package; and
 # the aarch64 wheel, installed by pip for that platform, passes the Python
-# package's tests of the published values and of arrays, workers included,
-# in Debian's aarch64 Python (aarch64_python.sh), which starts twice: it
-# takes seconds under emulation.
+# package's tests of the published values and of arrays, workers included
+# (all but one, below), in Debian's aarch64 Python (aarch64_python.sh),
+# which starts twice here: with NumPy it takes seconds under emulation.
 # Usage: check_aarch64.sh PACKAGES_DIR VERSION
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +69,11 @@ wheel=$packages/ravodude-$version-py3-none-manylinux_2_17_aarch64.manylinux2014_
 PIP_ROOT_USER_ACTION=ignore /usr/bin/python3 -m pip install -q --disable-pip-version-check --no-index --no-deps --only-binary=:all: \
   --platform manylinux2014_aarch64 --target "$scratch/site" "$wheel"
 [ -f "$scratch/site/ravodude/native-libs/ravodude.so" ] || die "pip installed no module: $(find "$scratch/site")"
+# All but the test of what a call allocates: that is NumPy's and the
+# package's Python, the same on each processor, and its million-state calls
+# take seconds under emulation.
 (cd "$root/tests/python" &&
- aarch64_python "$scratch/site" -m pytest -q -p no:cacheprovider test_published_values.py test_arrays.py)
+ aarch64_python "$scratch/site" -m pytest -q -p no:cacheprovider test_published_values.py test_arrays.py \
+   --deselect test_arrays.py::test_the_call_allocates_its_result_and_no_more_than_a_bounded_amount)
 
 echo "aarch64 packages: all checks passed"
