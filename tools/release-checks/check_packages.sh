@@ -210,10 +210,6 @@ while IFS= read -r example_args; do
   ! grep '^ravodude-eval:' "$scratch/example-output" || die "ravodude-eval$example_args complained"
 done <"$scratch/examples"
 
-step "lintian finds no error and no warning in the Debian packages"
-lintian --fail-on error,warning "$packages"/*.deb 2>"$scratch/lintian-errors" ||
-  die "lintian: $(cat "$scratch/lintian-errors")"
-
 step "the Debian packages' metadata: Debian's split"
 for processor in "${processors[@]}"; do
   arch=${debian_arch[$processor]}
@@ -269,6 +265,13 @@ group() {  # name, command...
   (set -e; "${@:2}") >"$scratch/group.$1" 2>&1 &
   groups+=("$1:$!")
 }
+
+debian_lintian() {
+  step "lintian finds no error and no warning in the Debian packages"
+  lintian --fail-on error,warning "$packages"/*.deb 2>"$scratch/lintian-errors" ||
+    die "lintian: $(cat "$scratch/lintian-errors")"
+}
+group lintian debian_lintian
 
 aarch64_packages() {
   step "the aarch64 packages under QEMU"
