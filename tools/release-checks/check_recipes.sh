@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every install recipe of docs/installing.md, each "<!-- recipe: NAME -->"
-# with the sh block after it, exactly as the page gives it, and checks what
-# the page says it gives. Each runs in a throwaway copy of this system: a
+# Runs every install recipe of docs/installing.md and the README, each
+# "<!-- recipe: NAME -->" with the sh block after it, exactly as the page
+# gives it, and checks what the page says it gives. Each runs in a throwaway copy of this system: a
 # mount namespace whose root is an overlay of the real one, its changes kept
 # in memory that goes with the namespace, so that no recipe changes this
 # machine's /usr, /opt, /etc (ld.so.cache) or dpkg database, which other
@@ -10,9 +10,10 @@
 #
 # Each recipe starts in a fresh copy, in a folder that holds the x86-64
 # release's files, the README's C host (host.c) and the consumer project of
-# the tests. The recipes that find the module for ./host run after the
-# tarball's recipe and with ./host built against it, which must fail to
-# load the module before the recipe. Then:
+# the tests; the README's, which builds and runs its C host in the unpacked
+# tarball's folder, there. The recipes that find the module for ./host run
+# after the tarball's recipe and with ./host built against it, which must
+# fail to load the module before the recipe. Then:
 #   debian          a host finds the module by name with no setting, built
 #                   with no -I; pkg-config gives plain /usr paths; the
 #                   consumer builds through find_package and pkg-config with
@@ -28,7 +29,7 @@ root=$(cd "$here/../.." && pwd)
 packages=$(cd "$1" && pwd)
 version=$2
 hidden=("${@:3}")
-page=$root/docs/installing.md
+pages=("$root/docs/installing.md" "$root/README.md")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 die() { echo "FAIL: $*" >&2; exit 1; }
@@ -48,20 +49,21 @@ declare -A expected=(
 ^0\.074040129041198721 1$'
   [system-directory]='^0\.074040129041198721 1$'
   [pkg-config]='^0\.074040129041198721 1$'
+  [readme-c]='^0\.074040129041198721 1$'
 )
 
-recipe() {  # name: its block of the page
+recipe() {  # name: its block of the pages
   awk -v marker="<!-- recipe: $1 -->" '
     $0 == marker { found = 1; next }
     found && !inside { if ($0 == "```sh") { inside = 1; next } exit 1 }
     inside && $0 == "```" { exit }
     inside { print }
-  ' "$page"
+  ' "${pages[@]}"
 }
 
-mapfile -t names < <(sed -n 's/^<!-- recipe: \(.*\) -->$/\1/p' "$page")
+mapfile -t names < <(sed -n 's/^<!-- recipe: \(.*\) -->$/\1/p' "${pages[@]}")
 [ "$(printf '%s\n' "${names[@]}" | sort)" = "$(printf '%s\n' "${!expected[@]}" | sort)" ] ||
-  die "$page has the recipes ${names[*]}; this check knows ${!expected[*]}"
+  die "${pages[*]} have the recipes ${names[*]}; this check knows ${!expected[*]}"
 
 mkdir "$scratch/template"
 for file in "$packages"/*_amd64.deb "$packages"/*-linux-x86_64.tar.gz "$packages"/*x86_64*.whl; do
@@ -121,6 +123,8 @@ for name in "${names[@]}"; do
   cp -r "$scratch/template" "$folder"
   recipe "$name" >"$folder/recipe.sh"
   case $name in
+    readme-c)
+      tar -xzf "$folder/ravodude-$version-linux-x86_64.tar.gz" -C "$folder" --strip-components=1 ;;
     library-path | runpath | pkg-config)
       echo "$with_tarball_and_host" >"$folder/before.sh" ;;
     system-directory)
@@ -170,4 +174,4 @@ done
 traces >"$scratch/traces-after"
 cmp -s "$scratch/traces-before" "$scratch/traces-after" ||
   die "the recipes changed this system: $(diff "$scratch/traces-before" "$scratch/traces-after")"
-echo "install recipes: all ran as the page gives them"
+echo "install recipes: all ran as the pages give them"
