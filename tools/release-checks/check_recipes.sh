@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # Runs every install recipe of docs/installing.md and the README, each
 # "<!-- recipe: NAME -->" with the sh block after it, exactly as the page
-# gives it, and checks what the page says it gives. Each runs in a throwaway copy of this system: a
-# mount namespace whose root is an overlay of the real one, its changes kept
-# in memory that goes with the namespace, so that no recipe changes this
-# machine's /usr, /opt, /etc (ld.so.cache) or dpkg database, which other
-# checks use meanwhile. sudo there runs the command as is (this runs as
-# root); the network is not needed (pip is told not to look at an index).
+# gives it, and checks what the page says it gives. Each runs in a throwaway
+# copy of this system: a mount namespace whose root is an overlay of the real
+# one, its changes kept in memory that goes with the namespace, so that no
+# recipe changes this machine's /usr, /opt, /etc (ld.so.cache) or dpkg
+# database, which other checks use meanwhile. sudo there runs the command as
+# is (this runs as root); the network is not needed (pip is told not to look
+# at an index).
 #
 # Each recipe starts in a fresh copy, in a folder that holds the x86-64
 # release's files, the README's C host (host.c) and the consumer project of
-# the tests; the README's, which builds and runs its C host in the unpacked
-# tarball's folder, there. The recipes that find the module for ./host run
+# the tests; for the README's recipe, which builds and runs that host, also
+# the unpacked tarball. The recipes that find the module for ./host run
 # after the tarball's recipe and with ./host built against it, which must
 # fail to load the module before the recipe. Then:
-#   debian          a host finds the module by name with no setting, built
-#                   with no -I; pkg-config gives plain /usr paths; the
-#                   consumer builds through find_package and pkg-config with
-#                   no setting either
+#   debian            a host finds the module by name with no setting, built
+#                     with no -I; pkg-config gives plain /usr paths; the
+#                     consumer builds through find_package and pkg-config
+#                     with no setting either
 #   system-directory  before it, /usr/local/lib and ldconfig do not help, as
-#                   the page says
+#                     the page says
 # The folders given are empty in the copy (the build tree of the packages:
 # whatever they need must be in them).
 # Usage: check_recipes.sh PACKAGES_DIR VERSION [HIDDEN_FOLDER...]
