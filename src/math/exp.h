@@ -21,6 +21,8 @@
 // 2^-320, and their sums multiples of 2^-380. Below those magnitudes the
 // result is 1 + x. The accurate path switches to the library's environment
 // itself (exp.cpp), and the result is scaled by 2^(k/256) only when normal.
+// For the exponents of the exports' windows, the window proofs
+// (properties/proofs/) check every value of the fast path by machine.
 //
 // The common case is inline, so that callers can interleave evaluations;
 // the rest is in exp.cpp. Callers that want fused multiply-add compile their

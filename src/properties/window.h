@@ -3,7 +3,7 @@
 // result, overflows, divides by zero or raises any exception but inexact.
 // There flush-to-zero, denormals-are-zero and the exception masks change no
 // result, so the routine may run in the host's environment (interface/).
-// Each routine's window is derived beside its formula.
+// Each routine's window is proved by a script in proofs/ (properties.h).
 //
 // The tests read the bits as integers: a floating-point comparison of a
 // subnormal raises the denormal-operand exception, and of a signalling NaN
@@ -12,11 +12,7 @@
 // the top of its mantissa: one 32-bit load, and constants that fit in the
 // instructions. Only a zero needs the lower half as well: zero and the
 // subnormals share an exponent field.
-//
-// The derivations use one rule for sums: doubles that are each zero or at
-// least 2^e in magnitude are multiples of 2^(e-52), and so is every rounded
-// sum of them (it is exact, or a multiple of its own larger ulp), so each sum
-// is zero or at least 2^(e-52) in magnitude, however much it cancels.
+
 #pragma once
 
 #include <cstdint>
