@@ -36,8 +36,15 @@ enum class Inputs { any, inside_window };
 // (+0 x(i))/(1 + S) is +0. No temperature there is at or below zero either.
 // The exponents left, 2.9e-5 to 327 there, lie inside exp's range, so its
 // range test goes too. The bits are those of the whole formula.
-template <class Ops, Inputs inputs>
-[[gnu::always_inline]] inline void loadings(double t, const double* x, std::int64_t nc, double* results) {
+template <Inputs inputs>
+struct Loadings {
+  template <class Ops>
+  [[gnu::always_inline]] static void run(double t, const double* x, std::int64_t nc, double* results) noexcept;
+};
+
+template <Inputs inputs>
+template <class Ops>
+inline void Loadings<inputs>::run(double t, const double* x, std::int64_t nc, double* results) noexcept {
   constexpr bool inside_window = inputs == Inputs::inside_window;
   // The exports call the routine inside its window only with 1 <= nc <= ncomp.
   if (inside_window && static_cast<std::uint64_t>(nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();
@@ -71,26 +78,6 @@ template <class Ops, Inputs inputs>
   }
 }
 
-template <Inputs inputs>
-[[gnu::noinline]] void loadings_plain(double t, const double* x, std::int64_t nc, double* results) {
-  loadings<math::PlainOps, inputs>(t, x, nc, results);
-}
-
-template <Inputs inputs>
-RAVODUDE_WITH_FMA [[gnu::noinline]] void loadings_with_fma(double t, const double* x, std::int64_t nc,
-                                                             double* results) {
-  loadings<math::FusedOps, inputs>(t, x, nc, results);
-}
-
-template <Inputs inputs>
-void store_loadings(double t, const double* x, std::int64_t nc, double* results) {
-  if (math::has_fma()) {
-    loadings_with_fma<inputs>(t, x, nc, results);
-  } else {
-    loadings_plain<inputs>(t, x, nc, results);
-  }
-}
-
 }  // namespace
 
 void PUGISOC(const double* ts, const double* /*unused2*/, const double* x,
@@ -103,13 +90,13 @@ void PUGISOC(const double* ts, const double* /*unused2*/, const double* x,
     *istat = 0;
     return;
   }
-  if (nc > 0) store_loadings<Inputs::any>(*ts, x, nc, results);
+  if (nc > 0) math::run_best<Loadings<Inputs::any>>(*ts, x, nc, results);
   *istat = 1;
 }
 
 void PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results,
                            std::int64_t* istat) noexcept {
-  store_loadings<Inputs::inside_window>(*ts, x, nc, results);
+  math::run_best<Loadings<Inputs::inside_window>>(*ts, x, nc, results);
   *istat = 1;
 }
 

@@ -9,28 +9,20 @@
 // subnormal raises the denormal-operand exception, and of a signalling NaN
 // invalid, in the host's environment. Every bound is a power of two, so a
 // test needs only the upper half of a double, its sign, exponent field and
-// the top of its mantissa: one 32-bit load, and constants that fit in the
-// instructions. Only a zero needs the lower half as well: zero and the
+// the top of its mantissa, and constants that fit in the instructions. Only a zero needs the lower half as well: zero and the
 // subnormals share an exponent field.
 
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "fp/bits.h"
 
 namespace ravodude::window {
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the upper half of a double is its second word");
-
 // The upper 32 bits of *p: the sign, the 11 bits of the exponent field and
 // 20 of the mantissa.
-inline std::uint32_t upper_bits(const double* p) noexcept {
-  std::uint32_t u;
-  std::memcpy(&u, reinterpret_cast<const char*>(p) + 4, sizeof u);
-  return u;
-}
+inline std::uint32_t upper_bits(const double* p) noexcept { return static_cast<std::uint32_t>(fp::bits(*p) >> 32); }
 
 // The upper bits of 2^e.
 constexpr std::uint32_t upper_bits_of_power(int e) noexcept { return std::uint32_t(1023 + e) << 20; }
@@ -79,7 +71,7 @@ struct Scale {
   }
   // +0 only for Sign::positive.
   static bool zero_or_inside(const double* v) noexcept {
-    return (fp::bits(v) << shift) == 0 || all_inside(term(upper_bits(v)));
+    return (fp::bits(*v) << shift) == 0 || all_inside(term(upper_bits(v)));
   }
 };
 
