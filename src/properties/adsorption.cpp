@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "components.h"
-#include "diag/diag.h"
 #include "math/exp.h"
 #include "properties.h"
 
@@ -33,9 +32,9 @@ enum class Inputs { any, inside_window };
 // window f is finite and positive and ads_e/g finite, so its affinity is
 // (+0 f) exp(ads_e/g) = +0; with x(i) finite and at least +0 its term
 // +0 x(i) adds +0 to s, which leaves s as it is (s >= +0), and its loading
-// (+0 x(i))/(1 + S) is +0. No temperature there is at or below zero either.
-// The exponents left, 2.9e-5 to 327 there, lie inside exp's range, so its
-// range test goes too. The bits are those of the whole formula.
+// (+0 x(i))/(1 + S) is +0. The exponents left, 2.9e-5 to 327 there, lie
+// inside exp's range, so its range test goes too. The bits are those of the
+// whole formula.
 template <Inputs inputs>
 struct Loadings {
   template <class Ops>
@@ -66,7 +65,6 @@ inline void Loadings<inputs>::run(double t, const double* x, std::int64_t nc, do
 #endif
   for (std::int64_t i = 0; i < nc; ++i) {
     if (inside_window && ads_k0[i] == 0.0) continue;
-    if (!inside_window && t <= 0.0) DIAGWRITE(i + 1, t);
     const double exponent = ads_e[i] / g;
     const double exponential = inside_window ? math::exp_in_range<Ops>(exponent) : math::exp<Ops>(exponent);
     ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * exponential;
@@ -80,24 +78,18 @@ inline void Loadings<inputs>::run(double t, const double* x, std::int64_t nc, do
 
 }  // namespace
 
-void PUGISOC(const double* ts, const double* /*unused2*/, const double* x,
-             const std::int64_t* counts, const double* /*unused5*/,
-             const std::int64_t* /*unused6*/, const std::int64_t* /*unused7*/,
-             const double* /*unused8*/, double* results, const void* /*unused10*/,
-             std::int64_t* istat) noexcept {
-  const std::int64_t nc = counts[0];
-  if (!fits_tables(nc)) {
-    *istat = 0;
-    return;
-  }
-  if (nc > 0) math::run_best<Loadings<Inputs::any>>(*ts, x, nc, results);
-  *istat = 1;
+std::int64_t PUGISOC(const double* ts, const double* x, std::int64_t nc, double* results,
+                     IsothermRecords& records) noexcept {
+  if (nc <= 0) return 0;
+  const double t = *ts;
+  if (t <= 0.0) records.format(nc, t);
+  math::run_best<Loadings<Inputs::any>>(t, x, nc, results);
+  return nc;
 }
 
-void PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results,
-                           std::int64_t* istat) noexcept {
+std::int64_t PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results) noexcept {
   math::run_best<Loadings<Inputs::inside_window>>(*ts, x, nc, results);
-  *istat = 1;
+  return nc;
 }
 
 }  // namespace ravodude

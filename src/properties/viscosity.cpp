@@ -21,17 +21,11 @@ struct WeightedSum {
 
 }  // namespace
 
-void PUGVISC(const double* ts, const double* /*unused*/, const double* x,
-             const std::int64_t* counts, double* result, std::int64_t* istat) noexcept {
-  const std::int64_t nc = counts[0];
-  if (!fits_tables(nc)) {
-    *istat = 0;
-    return;
-  }
+std::int64_t PUGVISC(const double* ts, const double* x, std::int64_t nc, double* result) noexcept {
   double sum = 0.0;
   if (nc > 0) sum = math::run_best<WeightedSum>(*ts, x, nc);
   *result = sum * scale;
-  *istat = 1;
+  return 1;
 }
 
 }  // namespace ravodude
