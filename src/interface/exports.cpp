@@ -147,34 +147,19 @@ template <class Routine>
   }
 }
 
-// A call whose nc and temperature pass but whose values or rounding fail
-// the inline test: its values one by one, zeros allowed.
-template <class Routine>
-[[gnu::noinline]] bool with_zeros(const double* ts, const double* x, std::int64_t nc, double* results) noexcept {
-  const Call c{ts, x, nc, results};
-  if (Routine::Window::values_inside(c.x, nc) && fp::rounds_to_nearest()) {
-    run_in_host_environment<Routine>(c);
-    return true;
-  }
-  return guarded<Routine>(c.ts, c.x, c.nc, c.results);
-}
-
 // The one choice every export makes: whether the call runs in the host's
 // environment. nc comes first: with nc <= 0 the routines read no
 // temperature, and with nc > ncomp no component value, so neither may the
 // test. nc - 1 is taken unsigned, so 1 <= nc <= fast_path_nc is one
-// comparison. Then the temperature, then the component values, then the
-// rounding mode. The common case, with no zero component value
-// (Window::values_inside_nonzero), is tested inline; with_zeros tells the
-// rest. Returns whether the call completed.
+// comparison. Then the temperature, then the component values (zeros
+// among them, window.h), then the rounding mode. Returns whether the call
+// completed.
 template <class Routine>
 [[gnu::always_inline]] inline bool run(const Call& c) noexcept {
-  if (static_cast<std::uint64_t>(c.nc) - 1u < fast_path_nc && Routine::Window::temperature_inside(c.ts)) [[likely]] {
-    if (Routine::Window::values_inside_nonzero(c.x, c.nc) && fp::rounds_to_nearest()) [[likely]] {
-      run_in_host_environment<Routine>(c);
-      return true;
-    }
-    return with_zeros<Routine>(c.ts, c.x, c.nc, c.results);
+  if (static_cast<std::uint64_t>(c.nc) - 1u < fast_path_nc && Routine::Window::temperature_inside(c.ts) &&
+      Routine::Window::values_inside(c.x, c.nc) && fp::rounds_to_nearest()) [[likely]] {
+    run_in_host_environment<Routine>(c);
+    return true;
   }
   return guarded<Routine>(c.ts, c.x, c.nc, c.results);
 }
