@@ -85,6 +85,11 @@ struct Isotherm : TemperatureAndValues {
   static void run_inside_window(const Call& c) { PUGISOC_inside_window(c.ts, c.x, c.nc, c.results); }
 };
 
+// istat: 1 for a call that ran to its end; 0 for one whose nc asks for
+// more components than the tables hold, which reads nothing and stores no
+// result.
+inline void set_istat(std::int64_t* istat, bool completed) noexcept { *istat = completed ? 1 : 0; }
+
 #if !defined(RAVODUDE_NO_FP_GUARD)
 // The results and records a guarded call made, as values.
 template <class Routine>
@@ -108,14 +113,13 @@ struct Output {
 // routine reads no component value, and only the enthalpy's result, of
 // (ts - tref) times a zero sum, can be NaN, from ts.
 //
-// Returns whether the tables hold the call's components; a call that asks
-// for more reads nothing and stores no result. It takes, in registers, only
-// what the routines read, which the fast path holds anyway. Out of line and
-// cold, it costs the fast path its branches.
+// It takes, in registers, only what the routines read, which the fast path
+// holds anyway, and istat. Out of line and cold, it costs the fast path its
+// branches.
 template <class Routine>
-[[gnu::noinline, gnu::cold]] bool guarded(const double* ts, const double* x, std::int64_t nc,
-                                          double* results) noexcept {
-  if (!fits_tables(nc)) return false;
+[[gnu::noinline, gnu::cold]] void guarded(const double* ts, const double* x, std::int64_t nc, double* results,
+                                          std::int64_t* istat) noexcept {
+  if (!fits_tables(nc)) return set_istat(istat, false);
   Call c{ts, x, nc, results};
   Output<Routine> out;
   run_in_library_environment(c, out, [](const Call& in, Output<Routine>& made) {
@@ -124,7 +128,7 @@ template <class Routine>
   out.records.write();
   apply_nan_rule(c.ts, c.x, nc > 0 ? nc : 0, out.values, out.count);
   for (std::int64_t i = 0; i < out.count; ++i) c.results[i] = out.values[i];
-  return true;
+  set_istat(istat, true);
 }
 
 // The calls that may take the fast path have 1 <= nc <= this: ncomp, or 0
@@ -152,34 +156,34 @@ template <class Routine>
 // temperature, and with nc > ncomp no component value, so neither may the
 // test. nc - 1 is taken unsigned, so 1 <= nc <= fast_path_nc is one
 // comparison. Then the temperature, then the component values (zeros
-// among them, window.h), then the rounding mode. Returns whether the call
-// completed.
+// among them, window.h), then the rounding mode.
 template <class Routine>
-[[gnu::always_inline]] inline bool run(const Call& c) noexcept {
+[[gnu::always_inline]] inline void run(const Call& c, std::int64_t* istat) noexcept {
   if (static_cast<std::uint64_t>(c.nc) - 1u < fast_path_nc && Routine::Window::temperature_inside(c.ts) &&
       Routine::Window::values_inside(c.x, c.nc) && fp::rounds_to_nearest()) [[likely]] {
     run_in_host_environment<Routine>(c);
-    return true;
+    set_istat(istat, true);
+  } else {
+    guarded<Routine>(c.ts, c.x, c.nc, c.results, istat);
   }
-  return guarded<Routine>(c.ts, c.x, c.nc, c.results);
 }
 #else
 // The benchmark's module without any guard: every call in the host's
 // environment, straight into the host's array, its records written after.
 template <class Routine>
-inline bool run(const Call& c) noexcept {
-  if (!fits_tables(c.nc)) return false;
+inline void run(const Call& c, std::int64_t* istat) noexcept {
+  if (!fits_tables(c.nc)) return set_istat(istat, false);
   typename Routine::Records records;
   Routine::run(c, c.results, records);
   records.write();
-  return true;
+  set_istat(istat, true);
 }
 #endif
 
 template <class Routine>
 inline void call(const double* state, const std::int64_t* counts, double* results, const std::int64_t* pos,
                  const std::int64_t* respos, std::int64_t* istat) noexcept {
-  *istat = run<Routine>(Routine::bind(state, counts, results, pos, respos)) ? 1 : 0;
+  run<Routine>(Routine::bind(state, counts, results, pos, respos), istat);
 }
 
 }  // namespace
