@@ -162,7 +162,8 @@ TEST(Concurrency, ThreadsInDifferentEnvironmentsGetTheDefaultBits) {
     EXPECT_EQ(missing[t], "") << "thread " << t << " (" << name << ")";
     EXPECT_EQ(failures[t], "") << "thread " << t << " (" << name << ")";
     if (no_traps[t])
-      std::printf("this processor cannot trap floating-point exceptions: thread %zu (%s) ran without traps\n", t, name);
+      std::printf("this processor cannot trap floating-point exceptions: thread %zu (%s) ran without traps\n", t,
+                  name);
   }
 }
 

@@ -12,8 +12,9 @@
 // (the isotherm's diagnostic records, whose text must not change either);
 // random states over every scale; each export's window just inside and
 // just outside every bound; and states aimed at exact cancellations and at
-// the heat-capacity cubics' roots (Aimed states, below). Inside its window an export computes in the
-// host's environment, outside it in the library's: both must give these bits.
+// the heat-capacity cubics' roots (Aimed states, below). Inside its window
+// an export computes in the host's environment, outside it in the
+// library's: both must give these bits.
 // On x86 the path is seen from outside too: a host that unmasks only the
 // inexact exception traps inside the window and not outside it.
 #include <gtest/gtest.h>
@@ -256,12 +257,13 @@ Effect run(Routine r, const State& s, unsigned host_flags) {
 // --- Aimed states ---
 //
 // States aimed at the steps the windows' derivations bound: sums whose terms
-// cancel exactly, and the same sums with one component value moved by one
-// ulp, which leaves them their least nonzero value; at ordinary scales and
-// at the windows' smallest and largest component values. And temperatures
-// at the real roots of the heat-capacity cubics, of each component and of
-// mixtures, where cp or the weighted sum cancels. Every export runs every
-// state, inside its window or outside; each aim is checked below to hit.
+// cancel exactly, and the same sums with one component value moved toward
+// zero until its term changes, which leaves them their least nonzero value;
+// at ordinary scales and at the windows' smallest and largest component
+// values. And temperatures at the real roots of the heat-capacity cubics, of
+// each component and of mixtures, where cp or the weighted sum cancels.
+// Every export runs every state, inside its window or outside; each aim is
+// checked below to hit.
 
 // What a state aims at in one export: its sum cancels exactly, or keeps its
 // least nonzero value; for the isotherm, 1 + S at or beyond zero, where the
@@ -441,7 +443,8 @@ std::vector<State> aimed_states() {
       for (std::int64_t nc = reads; nc <= 3; ++nc) {
         double ts = root.ts;
         for (int k = 0; k < 2; ++k) ts = std::nextafter(ts, -inf);
-        for (int k = -2; k <= 2; ++k, ts = std::nextafter(ts, inf)) all.push_back({ts, {s * x1, s * x2, s * x3}, nc});
+        for (int k = -2; k <= 2; ++k, ts = std::nextafter(ts, inf))
+          all.push_back({ts, {s * x1, s * x2, s * x3}, nc});
       }
   }
   return all;
