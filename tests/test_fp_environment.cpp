@@ -41,10 +41,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 #include "heat_capacity_roots.h"
@@ -664,118 +661,74 @@ TEST(DefaultEnvironment, TheAimedStatesHitWhatTheyAimAt) {
 // Inside its window an export computes in the host's environment: its first
 // inexact operation traps. Outside, the guard masks every exception for the
 // call, and restoring the host's masks with the flag raised does not trap.
-// Each call runs in a child process of its own, this program run again.
+// The trap handler notes the trap and masks inexact in the interrupted
+// context, so that the instruction runs again and the call goes on with
+// the same bits: every call runs in this process, none ends it.
 
-std::string self_path;
+volatile std::sig_atomic_t trapped_inexact = 0;
 
-// The child: the call given in hexadecimal floating point, made with only
-// the inexact exception unmasked. Exit status 0: it returned; 2: the setup
-// failed; a trap ends the process.
-int inexact_child(char** args) {
-  const auto r = static_cast<Routine>(std::strtol(args[0], nullptr, 10));
-  const std::int64_t nc = std::strtoll(args[1], nullptr, 10);
+#if defined(_WIN32)
+LONG CALLBACK note_inexact_trap(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  // x64 reports an SSE exception as STATUS_FLOAT_MULTIPLE_TRAPS.
+  if (code != STATUS_FLOAT_INEXACT_RESULT && code != STATUS_FLOAT_MULTIPLE_TRAPS) return EXCEPTION_CONTINUE_SEARCH;
+  info->ContextRecord->MxCsr |= masks_of(trap_inexact);
+  info->ContextRecord->FltSave.MxCsr |= masks_of(trap_inexact);
+  trapped_inexact = 1;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+#else
+void note_inexact_trap(int, siginfo_t* info, void* context) {
+  if (info->si_code != FPE_FLTRES) std::_Exit(3);  // not the trap this test sets
+  static_cast<ucontext_t*>(context)->uc_mcontext.fpregs->mxcsr |= masks_of(trap_inexact);
+  trapped_inexact = 1;
+}
+#endif
+
+// Whether the call of b traps with only inexact unmasked; the environment
+// is the test's default again on return.
+bool traps_with_inexact_unmasked(const Boundary& b) {
   double state[16] = {};
-  state[6] = std::strtod(args[2], nullptr);
-  for (int i = 0; i < 3; ++i) state[8 + i] = std::strtod(args[3 + i], nullptr);
-  const std::int64_t pos[5] = {r == Routine::molar_mass ? 9 : 7, 8, 9, 1, 2};
-  const std::int64_t counts[3] = {nc, 0, 0}, at = 1;
+  state[6] = b.state.ts;
+  for (int i = 0; i < 3; ++i) state[8 + i] = b.state.x[i];
+  const std::int64_t pos[5] = {b.routine == Routine::molar_mass ? 9 : 7, 8, 9, 1, 2};
+  const std::int64_t counts[3] = {b.state.nc, 0, 0}, at = 1;
   double results[3];
   std::int64_t istat = 0;
-  module();  // loaded before the host's arithmetic may trap
-#if !defined(_WIN32)
-  std::signal(SIGFPE, SIG_DFL);
-#endif
-  if (!unmask(trap_inexact)) return 2;
-  invoke(r, state, counts, results, nullptr, pos, &at, &istat);
-  std::_Exit(istat == 1 || istat == 0 ? 0 : 2);
-}
-
-// A child started for one call, and how it ended: trapped, or returned.
-#if defined(_WIN32)
-using Child = HANDLE;
-#else
-using Child = pid_t;
-#endif
-
-// Starts the child that makes the call of b.
-testing::AssertionResult start_child(const Boundary& b, Child& child) {
-  std::vector<std::string> args = {self_path, "--inexact-trap-child", std::to_string(static_cast<int>(b.routine)),
-                                   std::to_string(b.state.nc)};
-  char buf[40];
-  for (double v : {b.state.ts, b.state.x[0], b.state.x[1], b.state.x[2]}) {
-    std::snprintf(buf, sizeof buf, "%a", v);
-    args.push_back(buf);
-  }
-#if defined(_WIN32)
-  std::string line;
-  for (const std::string& a : args) line += "\"" + a + "\" ";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  // Wine on a loaded machine now and then fails to start a process; the
-  // start is the test's, not the library's, so it is tried again.
-  for (int attempt = 1;; ++attempt) {
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) break;
-    const DWORD error = GetLastError();
-    if (attempt == 5) return testing::AssertionFailure() << "cannot start a child: error " << error;
-    Sleep(200 * attempt);
-  }
-  CloseHandle(pi.hThread);
-  child = pi.hProcess;
-  return testing::AssertionSuccess();
-#else
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int error = posix_spawn(&child, self_path.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return testing::AssertionFailure() << "cannot start a child: " << std::strerror(error);
-  return testing::AssertionSuccess();
-#endif
-}
-
-// Waits for the child: success when it trapped, failure "returned" when the
-// call returned.
-testing::AssertionResult trapped(Child child) {
-#if defined(_WIN32)
-  WaitForSingleObject(child, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(child, &code);
-  CloseHandle(child);
-  if (code == 3) return testing::AssertionSuccess() << "trapped";
-  if (code == 0) return testing::AssertionFailure() << "returned";
-  return testing::AssertionFailure() << "child ended with status " << code;
-#else
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGFPE) return testing::AssertionSuccess() << "trapped";
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionFailure() << "returned";
-  return testing::AssertionFailure() << "child ended with status " << status;
-#endif
+  trapped_inexact = 0;
+  if (!unmask(trap_inexact)) return false;
+  invoke(b.routine, state, counts, results, nullptr, pos, &at, &istat);
+  const bool trapped = trapped_inexact != 0;
+  std::fesetenv(&start_env);
+  return trapped;
 }
 
 // A call whose arithmetic is exact (the molar mass of 2^-512 alone, say)
-// raises no inexact on either path; every other call inside must trap. The
-// children run a few at a time: under Wine each takes a while to start.
+// raises no inexact on either path; every other call inside must trap.
 TEST(Window, InsideTheCallRunsInTheHostsEnvironmentOutsideInTheLibrarys) {
   constexpr unsigned inexact = 0x20;  // MXCSR's precision flag
-  constexpr std::size_t at_once = 8;
-  const std::vector<Boundary> cases = boundaries();
-  for (std::size_t first = 0; first < cases.size(); first += at_once) {
-    const std::size_t end = std::min(cases.size(), first + at_once);
-    std::vector<Child> children(end - first);
-    for (std::size_t i = first; i < end; ++i)
-      ASSERT_TRUE(start_child(cases[i], children[i - first]));
-    for (std::size_t i = first; i < end; ++i) {
-      const Boundary& b = cases[i];
-      const testing::AssertionResult t = trapped(children[i - first]);
-      const std::string said = t.message();
-      EXPECT_TRUE(said == "trapped" || said == "returned") << said;
-      const bool exact = (run(b.routine, b.state, 0).flags & inexact) == 0;
-      EXPECT_EQ(static_cast<bool>(t), b.inside && !exact)
-          << name_of(b.routine) << " ts=" << b.state.ts << " x=(" << b.state.x[0] << ", " << b.state.x[1] << ", "
-          << b.state.x[2] << ") nc=" << b.state.nc << ": " << said;
-    }
+#if defined(_WIN32)
+  void* const handler = AddVectoredExceptionHandler(1, note_inexact_trap);
+  ASSERT_NE(handler, nullptr);
+#else
+  struct sigaction action = {}, before = {};
+  action.sa_sigaction = note_inexact_trap;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGFPE, &action, &before), 0);
+#endif
+  for (const Boundary& b : boundaries()) {
+    const bool trapped = traps_with_inexact_unmasked(b);
+    const bool exact = (run(b.routine, b.state, 0).flags & inexact) == 0;
+    EXPECT_EQ(trapped, b.inside && !exact)
+        << name_of(b.routine) << " ts=" << b.state.ts << " x=(" << b.state.x[0] << ", " << b.state.x[1] << ", "
+        << b.state.x[2] << ") nc=" << b.state.nc << ": " << (trapped ? "trapped" : "returned");
   }
+#if defined(_WIN32)
+  RemoveVectoredExceptionHandler(handler);
+#else
+  sigaction(SIGFPE, &before, nullptr);
+#endif
 }
 #endif
 
@@ -796,15 +749,6 @@ int main(int argc, char** argv) {
   SetUnhandledExceptionFilter(report_trap);
 #endif
   using namespace ravodude_test;
-#if defined(HOST_X86)
-  if (argc == 8 && std::string(argv[1]) == "--inexact-trap-child") return inexact_child(argv + 2);
-#if defined(_WIN32)
-  char self[MAX_PATH];
-  self_path = std::string(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
-#else
-  self_path = std::filesystem::read_symlink("/proc/self/exe").string();
-#endif
-#endif
   std::fegetenv(&start_env);
   start_control = control();
   testing::InitGoogleTest(&argc, argv);
