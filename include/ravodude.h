@@ -125,7 +125,8 @@
  * trap is unmasked, and on aarch64 the flags live in FPSR apart from the trap
  * enables.
  * The diagnostic line is formatted inside the call, so its text does not
- * depend on the environment either.
+ * depend on the environment either; it is written once the host's
+ * environment is back in force.
  *
  * Diagnostic line
  * ---------------
@@ -137,7 +138,8 @@
  * buffered stdout, and lines of concurrent calls never interleave. With no
  * standard output the line is silently lost. Any other failed write (a full
  * disk, a closed pipe) reports "error during write, unit -1, file CONOUT$" on
- * standard error and ends the process with exit status 38.
+ * standard error and ends the process with exit status 38, before the call
+ * stores a result or istat.
  * A non-blocking standard output that is full is waited for, as a blocking
  * write would wait: the line arrives whole, and later lines wait behind it.
  * The writer's lock is taken across fork (pthread_atfork), so a child forked

@@ -1,5 +1,8 @@
-// The property routines. Each takes the addresses the exports bind from the
-// host's arrays, stores its result(s) and sets istat; none keeps state.
+// The property routines. Each takes the addresses of the inputs it reads,
+// bound by its export from the host's arrays, and nc, which its export has
+// checked against the tables (fits_tables); it stores its results from
+// *result on and returns how many it stored. None keeps state; istat and
+// the NaN results' bits are the exports' (interface/).
 //
 // Beside each, its window (window.h): the inputs of a call with
 // 1 <= nc <= ncomp for which the routine may run in the host's environment.
@@ -10,26 +13,25 @@
 
 #include <cstdint>
 
+#include "components.h"
+#include "diag/diag.h"
 #include "fp/fp_rules.h"
 #include "window.h"
 
 namespace ravodude {
 
 // Mean molar mass: sum of x(i) amw(i).
-void PUAVMOLW(const double* x, const std::int64_t* counts, double* result,
-              std::int64_t* istat) noexcept;
+std::int64_t PUAVMOLW(const double* x, std::int64_t nc, double* result) noexcept;
 
 // Window: component values zero or of magnitude 2^-512 to below 2^512
 // (proofs/molar_mass.g).
 using PUAVMOLW_window = window::Window<window::NoTemperature, window::Scale<-512, 512, window::Sign::either>>;
 
 // Molar heat capacity: 0.001 sum of x(i) cp(i, ts).
-void PUGHCAPMCV(const double* ts, const double* unused, const double* x,
-                const std::int64_t* counts, double* result, std::int64_t* istat) noexcept;
+std::int64_t PUGHCAPMCV(const double* ts, const double* x, std::int64_t nc, double* result) noexcept;
 
 // Molar enthalpy: heat capacity times (ts - reference temperature).
-void PUGENTHM(const double* ts, const double* unused, const double* x,
-              const std::int64_t* counts, double* result, std::int64_t* istat) noexcept;
+std::int64_t PUGENTHM(const double* ts, const double* x, std::int64_t nc, double* result) noexcept;
 
 // Window of both: 8 K <= ts < 2^27 K, component values as for the molar
 // mass (proofs/heat_capacity.g, proofs/enthalpy.g).
@@ -38,20 +40,18 @@ using PUGHCAPMCV_window =
 using PUGENTHM_window = PUGHCAPMCV_window;
 
 // Mixture viscosity: 0.001 sum of x(i) 10^(vis_b(i) (1/ts - 1/vis_t0(i))).
-void PUGVISC(const double* ts, const double* unused, const double* x,
-             const std::int64_t* counts, double* result, std::int64_t* istat) noexcept;
+std::int64_t PUGVISC(const double* ts, const double* x, std::int64_t nc, double* result) noexcept;
 
 // Window: as the heat capacity's (proofs/viscosity.g).
 using PUGVISC_window =
     window::Window<window::Temperature<3, 27>, window::Scale<-512, 512, window::Sign::either>>;
 
 // Competitive Langmuir loading of every component, written to results[0 .. nc-1].
-// Reports ts <= 0 on standard output, once per component.
-void PUGISOC(const double* ts, const double* unused2, const double* x,
-             const std::int64_t* counts, const double* unused5,
-             const std::int64_t* unused6, const std::int64_t* unused7,
-             const double* unused8, double* results, const void* unused10,
-             std::int64_t* istat) noexcept;
+// For ts <= 0 it formats a record for each component, which its export
+// writes on standard output once the call is done.
+using IsothermRecords = DiagRecords<ncomp>;
+std::int64_t PUGISOC(const double* ts, const double* x, std::int64_t nc, double* results,
+                     IsothermRecords& records) noexcept;
 
 // Window: 16 K <= ts < 2^27 K, component values +0 or positive, 2^-256 to
 // below 2^256 (proofs/isotherm.g). Inside it component 2's affinity is
@@ -61,8 +61,7 @@ using PUGISOC_window =
     window::Window<window::Temperature<4, 27>, window::Scale<-256, 256, window::Sign::positive>>;
 
 // PUGISOC for a call in its window with 1 <= nc <= ncomp, where it is
-// cheaper and gives the same bits (adsorption.cpp).
-void PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results,
-                           std::int64_t* istat) noexcept;
+// cheaper and gives the same bits (adsorption.cpp), and has no record.
+std::int64_t PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results) noexcept;
 
 }  // namespace ravodude
