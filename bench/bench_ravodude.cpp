@@ -1,9 +1,9 @@
 // Time per call of each export through the dynamic loader beside its floor,
 // the two exports that call exp or 10^y beside a floor on the platform's maths
 // too (bare and inside the exports' environment guard), the library's exp and
-// 10^y alone beside the platform's, thread scaling, the guard's cost, and the
-// diagnostic path beside a bare write. Ends with a summary table of the
-// ratios.
+// 10^y alone beside the platform's, thread scaling, the guard's cost, each
+// export with an absent component (a zero value), and the diagnostic path
+// beside a bare write. Ends with a summary table of the ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -87,10 +87,14 @@ struct HostArrays {
 
 // x(3) outside every export's window: the call takes the guarded path.
 constexpr double outside_windows = 1e-250;
+// x(2) of a component the host leaves out, as hosts pass it.
+constexpr double absent = 0.0;
 
 template <class Fn>
-void run_calls(benchmark::State& state, Fn fn, bool molar_mass, const Inputs& ts = warm, double x3 = 0.5) {
+void run_calls(benchmark::State& state, Fn fn, bool molar_mass, const Inputs& ts = warm, double x3 = 0.5,
+               double x2 = 0.3) {
   HostArrays h;
+  h.state[9] = x2;
   h.state[10] = x3;
   const std::int64_t* pos = molar_mass ? h.pos_molar_mass : h.pos;
   std::size_t i = 0;
@@ -351,6 +355,64 @@ void register_guard_benchmarks() {
   });
 }
 
+// Each export with component 2 absent (x(2) = 0) in every state, beside
+// the same calls without (the guard's rows, guard/module, guard/unguarded
+// and guard/floor): in the module, in the build without any guard and in
+// the floor.
+void register_absent_component_benchmarks() {
+  struct Row {
+    const char* name;
+    SevenArgs* module_fn;
+    SevenArgs* unguarded_fn;
+    SevenArgs floor_fn;
+    bool molar_mass;
+  };
+  static const Row rows[] = {
+      {"PUAVMOLW", &module.PUAVMOLW, &unguarded.PUAVMOLW, floor_PUAVMOLW, true},
+      {"PUGENTHM", &module.PUGENTHM, &unguarded.PUGENTHM, floor_PUGENTHM, false},
+      {"PUGHCAPMCV", &module.PUGHCAPMCV, &unguarded.PUGHCAPMCV, floor_PUGHCAPMCV, false},
+      {"PUGVISC", &module.PUGVISC, &unguarded.PUGVISC, floor_PUGVISC<LibraryMaths>, false},
+  };
+  for (const Row& r : rows) {
+    benchmark::RegisterBenchmark((std::string("absent/module/") + r.name).c_str(), [&r](benchmark::State& s) {
+      run_calls(s, *r.module_fn, r.molar_mass, warm, 0.5, absent);
+    });
+    benchmark::RegisterBenchmark((std::string("absent/unguarded/") + r.name).c_str(), [&r](benchmark::State& s) {
+      run_calls(s, *r.unguarded_fn, r.molar_mass, warm, 0.5, absent);
+    });
+    benchmark::RegisterBenchmark((std::string("absent/floor/") + r.name).c_str(), [&r](benchmark::State& s) {
+      run_calls(s, r.floor_fn, r.molar_mass, warm, 0.5, absent);
+    });
+  }
+  benchmark::RegisterBenchmark("absent/module/PUGISOC", [](benchmark::State& s) {
+    run_calls(s, module.PUGISOC, false, warm, 0.5, absent);
+  });
+  benchmark::RegisterBenchmark("absent/unguarded/PUGISOC", [](benchmark::State& s) {
+    run_calls(s, unguarded.PUGISOC, false, warm, 0.5, absent);
+  });
+  benchmark::RegisterBenchmark("absent/floor/PUGISOC", [](benchmark::State& s) {
+    run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false, warm, 0.5, absent);
+  });
+}
+
+// ns per call with and without an absent component, in the module, the
+// guard-free build and the floor, and the module's ratio of the two.
+void print_absent_component_summary(const std::function<double(const std::string&)>& rate) {
+  const auto ns = [&](const std::string& row) {
+    const double r = rate(row);
+    return r > 0 ? 1e9 / r : 0.0;
+  };
+  std::printf("\n%-12s %9s %10s %8s   %12s %10s   %8s %10s   (x(2) = 0; target: ratio <= 1.05)\n",
+              "absent", "module ns", "absent ns", "ratio", "unguarded ns", "absent ns", "floor ns", "absent ns");
+  for (const char* name : {"PUAVMOLW", "PUGENTHM", "PUGHCAPMCV", "PUGVISC", "PUGISOC"}) {
+    const std::string n = name;
+    const double m = ns("guard/module/" + n), ma = ns("absent/module/" + n);
+    std::printf("%-12s %9.2f %10.2f %8.3f   %12.2f %10.2f   %8.2f %10.2f\n", name, m, ma, m > 0 ? ma / m : 0.0,
+                ns("guard/unguarded/" + n), ns("absent/unguarded/" + n), ns("guard/floor/" + n),
+                ns("absent/floor/" + n));
+  }
+}
+
 // The guard's rows of the summary: ns per call on the fast path (the
 // default environment, inputs in the windows), in the same build without any
 // guard, the fast path in a host with flush-to-zero and denormals-are-zero,
@@ -384,7 +446,9 @@ void print_guard_summary(const std::function<double(const std::string&)>& rate) 
 // or timing them beside it means nothing.
 bool same_bits_as_module(const Entries& other) {
   HostArrays a, b;
-  for (double t : warm) {
+  for (std::size_t i = 0; i < 2 * n_inputs; ++i) {
+    const double t = warm[i % n_inputs];
+    a.state[9] = b.state[9] = i < n_inputs ? 0.3 : absent;
     a.state[6] = b.state[6] = t;
     for (SevenArgs Entries::*entry : {&Entries::PUGENTHM, &Entries::PUGHCAPMCV, &Entries::PUGVISC}) {
       (module.*entry)(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat);
@@ -547,6 +611,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                   value, bare, value > 0 ? bare / value : 0.0, locked, value > 0 ? locked / value : 0.0);
     }
     print_guard_summary([this](const std::string& name) { return rate(name); });
+    print_absent_component_summary([this](const std::string& name) { return rate(name); });
   }
 
  private:
@@ -611,6 +676,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   register_benchmarks();
   register_guard_benchmarks();
+  register_absent_component_benchmarks();
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -85,32 +85,32 @@
  * the control bits of MXCSR on x86-64 (the x87 control word is never
  * touched), the whole of FPCR on aarch64.
  *
- * Two paths give these bits. A call whose inputs are ordinary (below), made
- * on a thread that rounds to nearest, computes directly in the thread's own
- * environment. The library learns the rounding mode from one instruction
- * that rounds in the current mode and raises nothing (SSE4.1 roundpd on
- * x86-64, frinti on aarch64), and tests the inputs as integers on their
- * bits, never by a floating-point comparison. For those inputs, with the
- * library's constants, no operation of the routine, its exponentials
- * included, has a subnormal operand or result, overflows, divides by zero
- * or raises any exception but inexact. So flush-to-zero and
- * denormals-are-zero have nothing to flush, and the masks of invalid,
- * divide-by-zero, overflow, underflow and denormal have nothing to trap:
- * none can change a result or stop the call. Every other call (inputs
- * outside the windows, NaN, infinities, nc outside 1 to 3, ts <= 0, any
- * rounding but to nearest, an x86-64 processor without SSE4.1) switches to
- * the default environment for the call and restores the thread's control
- * settings afterwards; when the thread is already in it, it only reads and
- * compares the control register.
+ * Two paths give these bits. A call whose inputs lie in its routine's
+ * window, made on a thread that rounds to nearest, computes directly in the
+ * thread's own environment: inside the window no operation of the routine,
+ * its exponentials included, has a subnormal operand or result, overflows,
+ * divides by zero or raises any exception but inexact, so flush-to-zero,
+ * denormals-are-zero and unmasked traps have nothing to act on. The library
+ * learns the rounding mode from one instruction that rounds in the current
+ * mode and raises nothing, and tests the inputs as integers on their bits,
+ * never by a floating-point comparison. Every other call (inputs outside
+ * the window, NaN, infinities, nc outside 1 to 3, ts <= 0, any rounding but
+ * to nearest, an x86-64 processor without SSE4.1) switches to the default
+ * environment for the call and restores the thread's control settings
+ * afterwards; when the thread is already in it, it only reads and compares
+ * the control register.
  *
- * The windows of ordinary inputs, nc from 1 to 3 (every bound a power of
- * two, so that the test reads only the upper half of each value):
- *   SU55IF_PUAVMOLW: component values zero or of magnitude 2^-512 (7.5e-155)
- *     to below 2^512 (1.3e154).
- *   SU55IF_PUGENTHM, SU55IF_PUGHCAPMCV, SU55IF_PUGVISC: 8 <= ts < 2^27
- *     (1.3e8) and component values zero or of magnitude 2^-512 to below 2^512.
- *   SU55IF_PUGISOC: 16 <= ts < 2^27 and component values +0 or positive,
- *     2^-256 (8.6e-78) to below 2^256 (1.2e77).
+ * The windows, for nc from 1 to 3, each proved by machine for the
+ * library's constants by the Gappa script named (in the source tree, under
+ * src/properties/proofs/; docs/floating-point.md has the method):
+ *   SU55IF_PUAVMOLW: component values zero or of magnitude 2^-512
+ *     (7.5e-155) to below 2^512 (1.3e154); molar_mass.g.
+ *   SU55IF_PUGHCAPMCV: 8 K <= ts < 2^27 K (1.3e8 K), component values as
+ *     for SU55IF_PUAVMOLW; heat_capacity.g.
+ *   SU55IF_PUGENTHM: the same window; enthalpy.g.
+ *   SU55IF_PUGVISC: the same window; viscosity.g.
+ *   SU55IF_PUGISOC: 16 K <= ts < 2^27 K, component values +0 or positive,
+ *     2^-256 (8.6e-78) to below 2^256 (1.2e77); isotherm.g.
  *
  * The one limit: on the first path the call raises the inexact flag in the
  * thread's environment, as any floating-point arithmetic does, so a thread
@@ -125,7 +125,8 @@
  * trap is unmasked, and on aarch64 the flags live in FPSR apart from the trap
  * enables.
  * The diagnostic line is formatted inside the call, so its text does not
- * depend on the environment either.
+ * depend on the environment either; it is written once the host's
+ * environment is back in force.
  *
  * Diagnostic line
  * ---------------
@@ -137,7 +138,8 @@
  * buffered stdout, and lines of concurrent calls never interleave. With no
  * standard output the line is silently lost. Any other failed write (a full
  * disk, a closed pipe) reports "error during write, unit -1, file CONOUT$" on
- * standard error and ends the process with exit status 38.
+ * standard error and ends the process with exit status 38, before the call
+ * stores a result or istat.
  * A non-blocking standard output that is full is waited for, as a blocking
  * write would wait: the line arrives whole, and later lines wait behind it.
  * The writer's lock is taken across fork (pthread_atfork), so a child forked

@@ -37,6 +37,11 @@
 //   isotherm_host cancelled_first   (POSIX) a thread with a cancellation
 //                                   already pending calls at ts = -5: a refused
 //                                   write must still end the process with 38
+//   isotherm_host refused           rounding toward zero, one call at ts = -5
+//                                   whose write is refused: an exit handler
+//                                   says on stderr whether the process ends
+//                                   in that rounding, and whether the call
+//                                   stored a result or istat
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -48,9 +53,14 @@
 #include <unistd.h>
 #endif
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -122,6 +132,45 @@ bool reopen_stdout_as(const char* path) {
 
 void call_at_exit() {
   isotherm(-1.0);
+}
+
+// The rounding mode of the control register the library switches: on x86
+// MXCSR, rather than the x87 control word that some C runtimes' fegetround
+// reads.
+bool rounds_toward_zero() {
+#if defined(__x86_64__)
+  return (_mm_getcsr() & 0x6000) == 0x6000;
+#else
+  return std::fegetround() == FE_TOWARDZERO;
+#endif
+}
+
+double refused_results[3] = {-1, -1, -1};
+std::int64_t refused_istat = -1;
+
+void report_at_exit() {
+  const bool untouched = refused_results[0] == -1 && refused_results[1] == -1 && refused_results[2] == -1 &&
+                         refused_istat == -1;
+  std::fprintf(stderr, "isotherm_host: at exit, %s rounding, results and istat %s\n",
+               rounds_toward_zero() ? "the host's" : "another", untouched ? "untouched" : "written");
+}
+
+// The call's records are refused: the process must end from the host's
+// environment, before the call stores anything.
+int refused_write() {
+  if (std::fesetround(FE_TOWARDZERO) != 0 || !rounds_toward_zero()) {
+    std::fprintf(stderr, "isotherm_host: cannot round toward zero\n");
+    return 1;
+  }
+  std::atexit(report_at_exit);
+  double state[5] = {-5.0, 0.0, 0.2, 0.3, 0.5};
+  const std::int64_t counts[3] = {3, 0, 0};
+  const std::int64_t pos[5] = {1, 2, 3, 1, 1};
+  const std::int64_t respos = 1;
+  m.PUGISOC(state, counts, refused_results, nullptr, pos, &respos, &refused_istat, nullptr, nullptr, nullptr,
+            nullptr);
+  std::fputs("isotherm_host: the call returned\n", stderr);
+  return 1;
 }
 
 #if !defined(_WIN32)
@@ -371,6 +420,7 @@ int main(int argc, char** argv) {
       if (!o) return 1;
     return 0;
   }
+  if (mode == "refused") return refused_write();
   if (mode == "atexit") {
     std::atexit(call_at_exit);
     return isotherm(-1.0) ? 0 : 1;

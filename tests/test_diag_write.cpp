@@ -91,6 +91,18 @@ TEST(DiagWriter, RefusedWriteEndsTheProcessWithStatus38) {
   }
 }
 
+// The records are written once the call is back in the host's environment
+// and before it stores anything: a refused write ends the process there,
+// with the host's rounding in force for its exit handlers and the call's
+// results and istat as they were.
+TEST(DiagWriter, RefusedWriteEndsTheProcessInTheHostsEnvironmentBeforeAnyResult) {
+  const ChildResult r = run_child({host, "refused"}, Stdout::full_device);
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
+  EXPECT_EQ(r.status, 38);
+  EXPECT_NE(r.err.find(fatal_message), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("at exit, the host's rounding, results and istat untouched"), std::string::npos) << r.err;
+}
+
 // An exit handler that calls back in must not deadlock on the writer's lock.
 TEST(DiagWriter, CallFromAnExitHandlerAfterARefusedWriteStillEnds) {
   const ChildResult r = run_child({host, "atexit"}, Stdout::full_device);

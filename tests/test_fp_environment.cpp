@@ -10,9 +10,11 @@
 // The workload: every export over states whose results and intermediates are
 // subnormal, huge, infinite and NaN, including temperatures of zero and below
 // (the isotherm's diagnostic records, whose text must not change either);
-// random states over every scale; and each export's window just inside and
-// just outside every bound. Inside its window an export computes in the
-// host's environment, outside it in the library's: both must give these bits.
+// random states over every scale; each export's window just inside and
+// just outside every bound; and states aimed at exact cancellations and at
+// the heat-capacity cubics' roots (Aimed states, below). Inside its window
+// an export computes in the host's environment, outside it in the
+// library's: both must give these bits.
 // On x86 the path is seen from outside too: a host that unmasks only the
 // inexact exception traps inside the window and not outside it.
 #include <gtest/gtest.h>
@@ -28,201 +30,29 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <tuple>
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-#define HOST_X86 1
-#elif defined(__aarch64__)
-#define HOST_AARCH64 1
-#else
-#error "no floating-point environment test for this processor"
-#endif
-
 #if defined(_WIN32)
-#include <float.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
+#include "heat_capacity_roots.h"
 #include "host_call.h"
+#include "host_environment.h"
+#include "properties/components.h"
 
 namespace ravodude_test {
 namespace {
 
-// --- The thread's floating-point registers, read and set as a host would ---
-
-// The exceptions a host can unmask; the denormal-operand one is x86's
-// (aarch64 calls it input denormal).
-enum Trap : unsigned {
-  trap_invalid = 1,
-  trap_divide = 2,
-  trap_overflow = 4,
-  trap_underflow = 8,
-  trap_denormal = 16,
-  trap_inexact = 32,
-};
-constexpr unsigned classic_traps = trap_invalid | trap_divide | trap_overflow;
-constexpr unsigned all_but_inexact = classic_traps | trap_underflow | trap_denormal;
-
-#if defined(HOST_X86)
-// MXCSR's control bits and the x87 control word: the control settings a call
-// must leave as it found them. Flags are MXCSR bits 0-5.
-struct Control {
-  std::uint32_t mxcsr;
-  std::uint16_t x87;
-  bool operator==(const Control&) const = default;
-};
-constexpr std::uint32_t mxcsr_flags = 0x3F;
-constexpr std::uint32_t mxcsr_ftz = 1u << 15, mxcsr_daz = 1u << 6;
-constexpr std::uint32_t mxcsr_rounding = 3u << 13;
-
-Control control() {
-  std::uint16_t cw;
-  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
-  return {_mm_getcsr() & ~mxcsr_flags, cw};
-}
-unsigned flags() { return _mm_getcsr() & mxcsr_flags; }
-// Writing the flags never traps: an SSE exception is signalled only by the
-// instruction that raises it.
-void set_flags(unsigned f) { _mm_setcsr((_mm_getcsr() & ~mxcsr_flags) | f); }
-constexpr unsigned all_flags = mxcsr_flags;
-
-void set_flush_to_zero() { _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON); }
-bool flush_to_zero_set() { return (control().mxcsr & mxcsr_ftz) != 0; }
-void set_denormals_are_zero() { _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON); }
-bool denormals_are_zero_set() { return (control().mxcsr & mxcsr_daz) != 0; }
-bool rounding_set(int mode) {
-  const std::uint32_t rc = control().mxcsr & mxcsr_rounding;
-  switch (mode) {
-    case FE_UPWARD: return rc == 2u << 13;
-    case FE_DOWNWARD: return rc == 1u << 13;
-    case FE_TOWARDZERO: return rc == 3u << 13;
-  }
-  return false;
-}
-// MXCSR's mask bit of each trap (Trap below).
-std::uint32_t masks_of(unsigned traps) {
-  std::uint32_t m = 0;
-  if (traps & trap_invalid) m |= 1u << 7;
-  if (traps & trap_denormal) m |= 1u << 8;
-  if (traps & trap_divide) m |= 1u << 9;
-  if (traps & trap_overflow) m |= 1u << 10;
-  if (traps & trap_underflow) m |= 1u << 11;
-  if (traps & trap_inexact) m |= 1u << 12;
-  return m;
-}
-bool traps_set(unsigned traps) { return (control().mxcsr & masks_of(traps)) == 0; }
-
-#elif defined(HOST_AARCH64)
-// FPCR holds every control setting; the flags are FPSR's cumulative bits.
-struct Control {
-  std::uint64_t fpcr;
-  bool operator==(const Control&) const = default;
-};
-constexpr std::uint64_t fpcr_fz = 1u << 24, fpcr_rmode = 3u << 22;
-constexpr std::uint64_t fpcr_traps = (1u << 8) | (1u << 9) | (1u << 10);  // invalid, divide, overflow
-constexpr unsigned all_flags = 0x9F;  // IOC DZC OFC UFC IXC, IDC
-
-Control control() {
-  std::uint64_t r;
-  __asm__ __volatile__("mrs %0, fpcr" : "=r"(r));
-  return {r};
-}
-void set_control(std::uint64_t r) { __asm__ __volatile__("msr fpcr, %0" : : "r"(r)); }
-unsigned flags() {
-  std::uint64_t r;
-  __asm__ __volatile__("mrs %0, fpsr" : "=r"(r));
-  return static_cast<unsigned>(r & all_flags);
-}
-void set_flags(unsigned f) {
-  std::uint64_t r;
-  __asm__ __volatile__("mrs %0, fpsr" : "=r"(r));
-  r = (r & ~std::uint64_t{all_flags}) | f;
-  __asm__ __volatile__("msr fpsr, %0" : : "r"(r));
-}
-
-// One bit, FZ, flushes both results and inputs.
-void set_flush_to_zero() { set_control(control().fpcr | fpcr_fz); }
-bool flush_to_zero_set() { return (control().fpcr & fpcr_fz) != 0; }
-void set_denormals_are_zero() { set_flush_to_zero(); }
-bool denormals_are_zero_set() { return flush_to_zero_set(); }
-bool rounding_set(int mode) {
-  const std::uint64_t rm = control().fpcr & fpcr_rmode;
-  switch (mode) {
-    case FE_UPWARD: return rm == 1u << 22;
-    case FE_DOWNWARD: return rm == 2u << 22;
-    case FE_TOWARDZERO: return rm == 3u << 22;
-  }
-  return false;
-}
-// FPCR's enable bit of each trap (Trap below).
-std::uint64_t enables_of(unsigned traps) {
-  std::uint64_t e = 0;
-  if (traps & trap_invalid) e |= 1u << 8;
-  if (traps & trap_divide) e |= 1u << 9;
-  if (traps & trap_overflow) e |= 1u << 10;
-  if (traps & trap_underflow) e |= 1u << 11;
-  if (traps & trap_inexact) e |= 1u << 12;
-  if (traps & trap_denormal) e |= 1u << 15;
-  return e;
-}
-bool traps_set(unsigned traps) { return (control().fpcr & enables_of(traps)) == enables_of(traps); }
-#endif
-
-// Unmasks the traps; false where the processor cannot trap (trapping is
-// optional hardware on aarch64).
-bool unmask(unsigned traps) {
-#if defined(_WIN32)
-  unsigned int em = 0;
-  if (traps & trap_invalid) em |= _EM_INVALID;
-  if (traps & trap_divide) em |= _EM_ZERODIVIDE;
-  if (traps & trap_overflow) em |= _EM_OVERFLOW;
-  if (traps & trap_underflow) em |= _EM_UNDERFLOW;
-  if (traps & trap_inexact) em |= _EM_INEXACT;
-  unsigned int cw = 0;
-  _controlfp_s(&cw, _MCW_EM & ~em, em);
-  // _controlfp cannot change the denormal mask on x64.
-  if (traps & trap_denormal) _mm_setcsr(_mm_getcsr() & ~masks_of(trap_denormal));
-#else
-  int fe = 0;
-  if (traps & trap_invalid) fe |= FE_INVALID;
-  if (traps & trap_divide) fe |= FE_DIVBYZERO;
-  if (traps & trap_overflow) fe |= FE_OVERFLOW;
-  if (traps & trap_underflow) fe |= FE_UNDERFLOW;
-  if (traps & trap_inexact) fe |= FE_INEXACT;
-  feenableexcept(fe);
-  if (traps & trap_denormal) {
-#if defined(HOST_X86)
-    _mm_setcsr(_mm_getcsr() & ~masks_of(trap_denormal));
-#else
-    set_control(control().fpcr | enables_of(trap_denormal));
-#endif
-  }
-#endif
-  return traps_set(traps);
-}
-
 // --- The environments ---
-
-struct Environment {
-  const char* name;
-  bool flush_to_zero, denormals_are_zero;
-  int rounding;  // FE_TONEAREST for none
-  unsigned traps;
-};
-
-void PrintTo(const Environment& env, std::ostream* os) { *os << env.name; }
 
 const Environment environments[] = {
     {"default", false, false, FE_TONEAREST, 0},
@@ -253,64 +83,6 @@ void leave() {
 #endif
 }
 
-// The environment's effect on the host's own arithmetic, so that a passing
-// test cannot come from an environment that did not take hold. Kept out of
-// line so that the operations run after the switch.
-[[gnu::noinline]] double quotient(double a, double b) {
-  volatile double divisor = b;
-  return a / divisor;
-}
-
-// How 1/3, -1/3, 1/5 and -1/5 compare with their round-to-nearest quotients:
-// -1 below, 0 equal, 1 above. Nearest rounds 1/3 toward zero and 1/5 away
-// from it, so the four directions give four different patterns.
-using Pattern = std::array<int, 4>;
-constexpr double dividends[4] = {1.0, -1.0, 1.0, -1.0}, divisors[4] = {3.0, 3.0, 5.0, 5.0};
-Pattern fractions(const double (&nearest)[4]) {
-  Pattern p;
-  for (int i = 0; i < 4; ++i) {
-    const double q = quotient(dividends[i], divisors[i]);
-    p[static_cast<std::size_t>(i)] = q < nearest[i] ? -1 : q > nearest[i] ? 1 : 0;
-  }
-  return p;
-}
-Pattern expected_fractions(int rounding) {
-  switch (rounding) {
-    case FE_UPWARD: return {1, 0, 0, 1};
-    case FE_DOWNWARD: return {0, -1, -1, 0};
-    case FE_TOWARDZERO: return {0, 0, -1, 1};
-  }
-  return {0, 0, 0, 0};
-}
-
-// Enters env; says what did not take hold, empty when all did. Traps are
-// optional hardware on aarch64: where they cannot be unmasked, *no_traps says
-// so and the rest of env is entered.
-std::string enter(const Environment& env, bool* no_traps) {
-  std::string missing;
-  double nearest[4];
-  for (int i = 0; i < 4; ++i) nearest[i] = quotient(dividends[i], divisors[i]);
-  if (env.rounding != FE_TONEAREST && (std::fesetround(env.rounding) != 0 || !rounding_set(env.rounding)))
-    missing += "rounding mode not set; ";
-  if (env.flush_to_zero) {
-    set_flush_to_zero();
-    if (!flush_to_zero_set() || quotient(DBL_MIN, 2.0) != 0.0) missing += "flush-to-zero not in effect; ";
-  }
-  if (env.denormals_are_zero) {
-    set_denormals_are_zero();
-    if (!denormals_are_zero_set() || quotient(5e-324, 0.5) != 0.0) missing += "denormals-are-zero not in effect; ";
-  }
-  *no_traps = false;
-  if (env.traps && !unmask(env.traps)) {
-#if defined(HOST_AARCH64)
-    *no_traps = true;
-#else
-    missing += "traps cannot be unmasked; ";
-#endif
-  }
-  if (fractions(nearest) != expected_fractions(env.rounding)) missing += "the host's arithmetic does not round as set; ";
-  return missing;
-}
 
 // --- The workload ---
 
@@ -433,6 +205,8 @@ std::vector<State> random_states() {
   return all;
 }
 
+std::vector<State> aimed_states();
+
 std::vector<State> states() {
   const double component_sets[][3] = {
       {0.2, 0.3, 0.5},          {1e-310, 2.5e-320, 5e-324}, {1e300, -1e300, DBL_MAX},
@@ -446,6 +220,7 @@ std::vector<State> states() {
   }
   for (const State& st : random_states()) all.push_back(st);
   for (const Boundary& b : boundaries()) all.push_back(b.state);
+  for (const State& st : aimed_states()) all.push_back(st);
   return all;
 }
 
@@ -474,6 +249,202 @@ Effect run(Routine r, const State& s, unsigned host_flags) {
   e.flags = flags();
   e.after = control();
   return e;
+}
+
+// --- Aimed states ---
+//
+// States aimed at the steps the windows' derivations bound: sums whose terms
+// cancel exactly, and the same sums with one component value moved toward
+// zero until its term changes, which leaves them their least nonzero value;
+// at ordinary scales and at the windows' smallest and largest component
+// values. And temperatures at the real roots of the heat-capacity cubics, of
+// each component and of mixtures, where cp or the weighted sum cancels.
+// Every export runs every state, inside its window or outside; each aim is
+// checked below to hit.
+
+// What a state aims at in one export: its sum cancels exactly, or keeps its
+// least nonzero value; for the isotherm, 1 + S at or beyond zero, where the
+// loading has its pole, or just before it. A heat-capacity aim is the
+// enthalpy's too.
+enum class Claim { cancels, least, at_or_beyond_pole, before_pole };
+struct Aim {
+  Routine routine;
+  State state;
+  Claim claim;
+};
+
+// The power of two that brings the least nonzero magnitude among v to
+// [2^low, 2^(low+1)), or the largest to [2^(high-1), 2^high).
+double scale_least_to(int low, std::initializer_list<double> v) {
+  double least = inf;
+  for (double a : v)
+    if (a != 0.0) least = std::min(least, std::fabs(a));
+  return std::ldexp(1.0, low - std::ilogb(least));
+}
+double scale_largest_to(int high, std::initializer_list<double> v) {
+  double largest = 0.0;
+  for (double a : v) largest = std::max(largest, std::fabs(a));
+  return std::ldexp(1.0, high - 1 - std::ilogb(largest));
+}
+
+// cp(i, t) in the form the routines give component i of nc: the last one
+// in the nested form when nc is odd, the others in the power form.
+double cp_as_summed(std::int64_t i, std::int64_t nc, double t) {
+  const double *a = ravodude::cpa, *b = ravodude::cpb, *c = ravodude::cpc, *d = ravodude::cpd;
+  if (nc % 2 == 1 && i == nc - 1) return ((d[i] * t + c[i]) * t + b[i]) * t + a[i];
+  const double t2 = t * t, t3 = t2 * t;
+  return ((a[i] + b[i] * t) + c[i] * t2) + d[i] * t3;
+}
+
+double result_of(Routine r, const State& s) { return run(r, s, 0).results[result_position - 1]; }
+
+// The positive double c at which f(c), a sign that falls from positive to
+// negative as c grows, is zero; else the least c at which it is negative.
+// Positive doubles order as their bits.
+template <class F>
+double first_at_or_below_zero(F f) {
+  std::uint64_t low = 0, high = bits(inf);
+  while (high - low > 1) {
+    const std::uint64_t mid = low + (high - low) / 2;
+    const double v = f(from_bits(mid));
+    if (v == 0.0) return from_bits(mid);
+    (v > 0.0 ? low : high) = mid;
+  }
+  return from_bits(high);
+}
+
+std::vector<Aim> make_aims() {
+  using ravodude::amw;
+  std::vector<Aim> all;
+  const auto toward_zero = [](double v) { return std::nextafter(v, 0.0); };
+  // The cancelling pair x(i) = s v(j), x(j) = -s v(i): the products are the
+  // same exact product rounded, or exact, and cancel. x(j) moved toward zero
+  // until its product changes leaves the least nonzero sum. nc reaches j;
+  // the other value is 0.
+  const auto pair = [&](Routine r, double ts, int i, int j, double vi, double vj) {
+    for (int scale = 0; scale < 3; ++scale) {
+      const double s = scale == 0   ? 1.0
+                       : scale == 1 ? scale_least_to(-512, {vi, vj})
+                                    : scale_largest_to(512, {vi, vj});
+      State st{ts, {0.0, 0.0, 0.0}, std::max(i, j) + 1};
+      st.x[i] = s * vj;
+      st.x[j] = -s * vi;
+      all.push_back({r, st, Claim::cancels});
+      while (st.x[j] * vj == -(st.x[i] * vi)) st.x[j] = toward_zero(st.x[j]);
+      all.push_back({r, st, Claim::least});
+    }
+  };
+  // Molar mass: the tables' values have 24 significant bits, so their
+  // products are exact; so is (amw(1) + amw(2)) amw(3), which the third
+  // value cancels.
+  for (const auto& [i, j] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}})
+    pair(Routine::molar_mass, 300.0, i, j, amw[i], amw[j]);
+  for (int scale = 0; scale < 3; ++scale) {
+    const double x[3] = {amw[2], amw[2], -(amw[0] + amw[1])};
+    const double s = scale == 0   ? 1.0
+                     : scale == 1 ? scale_least_to(-512, {x[0], x[2]})
+                                  : scale_largest_to(512, {x[0], x[2]});
+    State st{300.0, {s * x[0], s * x[1], s * x[2]}, 3};
+    all.push_back({Routine::molar_mass, st, Claim::cancels});
+    st.x[2] = toward_zero(st.x[2]);  // the products are exact: one ulp changes them
+    all.push_back({Routine::molar_mass, st, Claim::least});
+  }
+  // Heat capacity (and enthalpy) at the ends of their temperature window
+  // and inside it: pairs in both forms, and three components where an x(3)
+  // near -(cp(1) + cp(2))/cp(3) cancels the sum of the first two terms
+  // exactly (x(1) = x(2) = 1), where one does.
+  for (double ts : {8.0, 300.0, below(0x1p27)}) {
+    const double cp[3] = {cp_as_summed(0, 3, ts), cp_as_summed(1, 3, ts), cp_as_summed(2, 3, ts)};
+    const double partial = cp[0] + cp[1];
+    double x3 = nan, candidate = -partial / cp[2];
+    for (int k = 0; k < 3; ++k) candidate = std::nextafter(candidate, -inf);
+    for (int k = 0; k < 7; ++k, candidate = std::nextafter(candidate, inf))
+      if (candidate * cp[2] == -partial) x3 = candidate;
+    pair(Routine::heat_capacity, ts, 0, 1, cp_as_summed(0, 2, ts), cp_as_summed(1, 2, ts));
+    pair(Routine::heat_capacity, ts, 0, 2, cp[0], cp[2]);
+    pair(Routine::heat_capacity, ts, 1, 2, cp[1], cp[2]);
+    if (std::isnan(x3)) continue;
+    for (int scale = 0; scale < 3; ++scale) {
+      const double s = scale == 0   ? 1.0
+                       : scale == 1 ? scale_least_to(-512, {1.0, x3})
+                                    : scale_largest_to(512, {1.0, x3});
+      State st{ts, {s, s, s * x3}, 3};
+      all.push_back({Routine::heat_capacity, st, Claim::cancels});
+      while (st.x[2] * cp[2] == -(s * partial)) st.x[2] = toward_zero(st.x[2]);
+      all.push_back({Routine::heat_capacity, st, Claim::least});
+    }
+  }
+  // Viscosity at ts = vis_t0(j), where vis_mu(j) is exactly 1: x(i) = s and
+  // x(j) = -s vis_mu(i), whose bits the sign of the module's own result
+  // finds, since the sum is s vis_mu(i) - c exactly.
+  for (int j = 0; j < 3; ++j) {
+    const double ts = ravodude::vis_t0[j];
+    for (int i = 0; i < 3; ++i) {
+      if (i == j) continue;
+      // Near enough for the scales.
+      const double mu = std::pow(10.0, ravodude::vis_b[i] * (1.0 / ts - 1.0 / ravodude::vis_t0[i]));
+      for (int scale = 0; scale < 3; ++scale) {
+        const double s = scale == 0   ? 1.0
+                         : scale == 1 ? scale_least_to(-512, {1.0, mu})
+                                      : scale_largest_to(512, {1.0, mu});
+        State st{ts, {0.0, 0.0, 0.0}, std::max(i, j) + 1};
+        st.x[i] = s;
+        const double c = first_at_or_below_zero([&](double v) {
+          st.x[j] = -v;
+          return result_of(Routine::viscosity, st);
+        });
+        st.x[j] = -c;
+        all.push_back({Routine::viscosity, st, Claim::cancels});
+        st.x[j] = toward_zero(st.x[j]);
+        all.push_back({Routine::viscosity, st, Claim::least});
+      }
+    }
+  }
+  // The isotherm outside its window, at negative values: x(1) near
+  // -1/ads_k(1), one where 1 + S is zero or else the first where it is
+  // below, and the last before it where 1 + S is above, found by the
+  // loading, (ads_qmax ads_k x(1))/(1 + S): negative while 1 + S > 0,
+  // infinite at 0.
+  for (double ts : {16.0, 300.0, 1e5})
+    for (std::int64_t nc : {1, 3}) {
+      State st{ts, {0.0, 0.0, 0.0}, nc};
+      const double pole = first_at_or_below_zero([&](double v) {
+        st.x[0] = -v;
+        const double loading = result_of(Routine::isotherm, st);
+        return std::isinf(loading) ? 0.0 : -loading;
+      });
+      st.x[0] = -pole;
+      all.push_back({Routine::isotherm, st, Claim::at_or_beyond_pole});
+      do st.x[0] = toward_zero(st.x[0]);
+      while (std::isinf(result_of(Routine::isotherm, st)));
+      all.push_back({Routine::isotherm, st, Claim::before_pole});
+    }
+  return all;
+}
+
+const std::vector<Aim>& aims() {
+  static const std::vector<Aim> all = make_aims();
+  return all;
+}
+
+// The aims, and each heat-capacity root with its neighbours, in the forms
+// the routines give it (every nc that reads its nonzero values), also at the
+// windows' smallest and largest component values.
+std::vector<State> aimed_states() {
+  std::vector<State> all;
+  for (const Aim& a : aims()) all.push_back(a.state);
+  for (const HeatCapacityRoot& root : heat_capacity_roots) {
+    const std::int64_t reads = root.x[2] != 0.0 ? 3 : root.x[1] != 0.0 ? 2 : 1;
+    const auto [x1, x2, x3] = root.x;
+    for (double s : {1.0, scale_least_to(-512, {x1, x2, x3}), scale_largest_to(512, {x1, x2, x3})})
+      for (std::int64_t nc = reads; nc <= 3; ++nc) {
+        double ts = root.ts;
+        for (int k = 0; k < 2; ++k) ts = std::nextafter(ts, -inf);
+        for (int k = -2; k <= 2; ++k, ts = std::nextafter(ts, inf))
+          all.push_back({ts, {s * x1, s * x2, s * x3}, nc});
+      }
+  }
+  return all;
 }
 
 // --- The diagnostic records, bound to a file of this test ---
@@ -655,124 +626,109 @@ TEST(DefaultEnvironment, TheWorkloadRaisesTheFlagsOfTrapsAndUnderflow) {
 #endif
 }
 
+// Each aim hits, in the default environment: a cancelling sum gives a zero
+// result (the heat capacity's and the enthalpy's), its neighbour a nonzero
+// one; the isotherm's loading changes sign across its pole. The cancellations
+// aimed inside a window lie inside it. (The roots' table is checked exact by
+// its generator, gen_heat_capacity_roots.py --check.)
+TEST(DefaultEnvironment, TheAimedStatesHitWhatTheyAimAt) {
+  const auto inside = [](const Aim& a) {
+    for (double x : a.state.x)
+      if (x != 0.0 && !(std::fabs(x) >= 0x1p-512 && std::fabs(x) < 0x1p512)) return false;
+    return a.routine == Routine::molar_mass || (a.state.ts >= 8.0 && a.state.ts < 0x1p27);
+  };
+  for (const Aim& a : aims()) {
+    const State& s = a.state;
+    std::vector<double> got = {result_of(a.routine, s)};
+    if (a.routine == Routine::heat_capacity) got.push_back(result_of(Routine::enthalpy, s));
+    for (double v : got) {
+      bool hit = false;
+      switch (a.claim) {
+        case Claim::cancels: hit = v == 0.0 && inside(a); break;
+        case Claim::least: hit = v != 0.0 && std::isfinite(v); break;
+        case Claim::at_or_beyond_pole: hit = v > 0.0 || v == -inf; break;
+        case Claim::before_pole: hit = v < 0.0 && std::isfinite(v); break;
+      }
+      EXPECT_TRUE(hit) << name_of(a.routine) << " ts=" << s.ts << " x=(" << std::hexfloat << s.x[0] << ", "
+                       << s.x[1] << ", " << s.x[2] << ")" << std::defaultfloat << " nc=" << s.nc << ": " << v;
+    }
+  }
+}
+
 #if defined(HOST_X86)
 // --- Which path ran, seen from a host that unmasks only inexact ---
 //
 // Inside its window an export computes in the host's environment: its first
 // inexact operation traps. Outside, the guard masks every exception for the
 // call, and restoring the host's masks with the flag raised does not trap.
-// Each call runs in a child process of its own, this program run again.
+// The trap handler notes the trap and masks inexact in the interrupted
+// context, so that the instruction runs again and the call goes on with
+// the same bits: every call runs in this process, none ends it.
 
-std::string self_path;
+volatile std::sig_atomic_t trapped_inexact = 0;
 
-// The child: the call given in hexadecimal floating point, made with only
-// the inexact exception unmasked. Exit status 0: it returned; 2: the setup
-// failed; a trap ends the process.
-int inexact_child(char** args) {
-  const auto r = static_cast<Routine>(std::strtol(args[0], nullptr, 10));
-  const std::int64_t nc = std::strtoll(args[1], nullptr, 10);
+#if defined(_WIN32)
+LONG CALLBACK note_inexact_trap(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  // x64 reports an SSE exception as STATUS_FLOAT_MULTIPLE_TRAPS.
+  if (code != STATUS_FLOAT_INEXACT_RESULT && code != STATUS_FLOAT_MULTIPLE_TRAPS) return EXCEPTION_CONTINUE_SEARCH;
+  info->ContextRecord->MxCsr |= masks_of(trap_inexact);
+  info->ContextRecord->FltSave.MxCsr |= masks_of(trap_inexact);
+  trapped_inexact = 1;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+#else
+void note_inexact_trap(int, siginfo_t* info, void* context) {
+  if (info->si_code != FPE_FLTRES) std::_Exit(3);  // not the trap this test sets
+  static_cast<ucontext_t*>(context)->uc_mcontext.fpregs->mxcsr |= masks_of(trap_inexact);
+  trapped_inexact = 1;
+}
+#endif
+
+// Whether the call of b traps with only inexact unmasked; the environment
+// is the test's default again on return.
+bool traps_with_inexact_unmasked(const Boundary& b) {
   double state[16] = {};
-  state[6] = std::strtod(args[2], nullptr);
-  for (int i = 0; i < 3; ++i) state[8 + i] = std::strtod(args[3 + i], nullptr);
-  const std::int64_t pos[5] = {r == Routine::molar_mass ? 9 : 7, 8, 9, 1, 2};
-  const std::int64_t counts[3] = {nc, 0, 0}, at = 1;
+  state[6] = b.state.ts;
+  for (int i = 0; i < 3; ++i) state[8 + i] = b.state.x[i];
+  const std::int64_t pos[5] = {b.routine == Routine::molar_mass ? 9 : 7, 8, 9, 1, 2};
+  const std::int64_t counts[3] = {b.state.nc, 0, 0}, at = 1;
   double results[3];
   std::int64_t istat = 0;
-  module();  // loaded before the host's arithmetic may trap
-#if !defined(_WIN32)
-  std::signal(SIGFPE, SIG_DFL);
-#endif
-  if (!unmask(trap_inexact)) return 2;
-  invoke(r, state, counts, results, nullptr, pos, &at, &istat);
-  std::_Exit(istat == 1 || istat == 0 ? 0 : 2);
-}
-
-// A child started for one call, and how it ended: trapped, or returned.
-#if defined(_WIN32)
-using Child = HANDLE;
-#else
-using Child = pid_t;
-#endif
-
-// Starts the child that makes the call of b.
-testing::AssertionResult start_child(const Boundary& b, Child& child) {
-  std::vector<std::string> args = {self_path, "--inexact-trap-child", std::to_string(static_cast<int>(b.routine)),
-                                   std::to_string(b.state.nc)};
-  char buf[40];
-  for (double v : {b.state.ts, b.state.x[0], b.state.x[1], b.state.x[2]}) {
-    std::snprintf(buf, sizeof buf, "%a", v);
-    args.push_back(buf);
-  }
-#if defined(_WIN32)
-  std::string line;
-  for (const std::string& a : args) line += "\"" + a + "\" ";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  // Wine on a loaded machine now and then fails to start a process; the
-  // start is the test's, not the library's, so it is tried again.
-  for (int attempt = 1;; ++attempt) {
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) break;
-    const DWORD error = GetLastError();
-    if (attempt == 5) return testing::AssertionFailure() << "cannot start a child: error " << error;
-    Sleep(200 * attempt);
-  }
-  CloseHandle(pi.hThread);
-  child = pi.hProcess;
-  return testing::AssertionSuccess();
-#else
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int error = posix_spawn(&child, self_path.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return testing::AssertionFailure() << "cannot start a child: " << std::strerror(error);
-  return testing::AssertionSuccess();
-#endif
-}
-
-// Waits for the child: success when it trapped, failure "returned" when the
-// call returned.
-testing::AssertionResult trapped(Child child) {
-#if defined(_WIN32)
-  WaitForSingleObject(child, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(child, &code);
-  CloseHandle(child);
-  if (code == 3) return testing::AssertionSuccess() << "trapped";
-  if (code == 0) return testing::AssertionFailure() << "returned";
-  return testing::AssertionFailure() << "child ended with status " << code;
-#else
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGFPE) return testing::AssertionSuccess() << "trapped";
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionFailure() << "returned";
-  return testing::AssertionFailure() << "child ended with status " << status;
-#endif
+  trapped_inexact = 0;
+  if (!unmask(trap_inexact)) return false;
+  invoke(b.routine, state, counts, results, nullptr, pos, &at, &istat);
+  const bool trapped = trapped_inexact != 0;
+  std::fesetenv(&start_env);
+  return trapped;
 }
 
 // A call whose arithmetic is exact (the molar mass of 2^-512 alone, say)
-// raises no inexact on either path; every other call inside must trap. The
-// children run a few at a time: under Wine each takes a while to start.
+// raises no inexact on either path; every other call inside must trap.
 TEST(Window, InsideTheCallRunsInTheHostsEnvironmentOutsideInTheLibrarys) {
   constexpr unsigned inexact = 0x20;  // MXCSR's precision flag
-  constexpr std::size_t at_once = 8;
-  const std::vector<Boundary> cases = boundaries();
-  for (std::size_t first = 0; first < cases.size(); first += at_once) {
-    const std::size_t end = std::min(cases.size(), first + at_once);
-    std::vector<Child> children(end - first);
-    for (std::size_t i = first; i < end; ++i)
-      ASSERT_TRUE(start_child(cases[i], children[i - first]));
-    for (std::size_t i = first; i < end; ++i) {
-      const Boundary& b = cases[i];
-      const testing::AssertionResult t = trapped(children[i - first]);
-      const std::string said = t.message();
-      EXPECT_TRUE(said == "trapped" || said == "returned") << said;
-      const bool exact = (run(b.routine, b.state, 0).flags & inexact) == 0;
-      EXPECT_EQ(static_cast<bool>(t), b.inside && !exact)
-          << name_of(b.routine) << " ts=" << b.state.ts << " x=(" << b.state.x[0] << ", " << b.state.x[1] << ", "
-          << b.state.x[2] << ") nc=" << b.state.nc << ": " << said;
-    }
+#if defined(_WIN32)
+  void* const handler = AddVectoredExceptionHandler(1, note_inexact_trap);
+  ASSERT_NE(handler, nullptr);
+#else
+  struct sigaction action = {}, before = {};
+  action.sa_sigaction = note_inexact_trap;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGFPE, &action, &before), 0);
+#endif
+  for (const Boundary& b : boundaries()) {
+    const bool trapped = traps_with_inexact_unmasked(b);
+    const bool exact = (run(b.routine, b.state, 0).flags & inexact) == 0;
+    EXPECT_EQ(trapped, b.inside && !exact)
+        << name_of(b.routine) << " ts=" << b.state.ts << " x=(" << b.state.x[0] << ", " << b.state.x[1] << ", "
+        << b.state.x[2] << ") nc=" << b.state.nc << ": " << (trapped ? "trapped" : "returned");
   }
+#if defined(_WIN32)
+  RemoveVectoredExceptionHandler(handler);
+#else
+  sigaction(SIGFPE, &before, nullptr);
+#endif
 }
 #endif
 
@@ -793,15 +749,6 @@ int main(int argc, char** argv) {
   SetUnhandledExceptionFilter(report_trap);
 #endif
   using namespace ravodude_test;
-#if defined(HOST_X86)
-  if (argc == 8 && std::string(argv[1]) == "--inexact-trap-child") return inexact_child(argv + 2);
-#if defined(_WIN32)
-  char self[MAX_PATH];
-  self_path = std::string(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
-#else
-  self_path = std::filesystem::read_symlink("/proc/self/exe").string();
-#endif
-#endif
   std::fegetenv(&start_env);
   start_control = control();
   testing::InitGoogleTest(&argc, argv);

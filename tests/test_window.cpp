@@ -1,7 +1,7 @@
 // The windows' integer tests on the bits against the same windows written as
 // plain comparisons of doubles: every bound, its neighbours, zeros of both
-// signs, subnormals, infinities, NaN and random bit patterns; and the test
-// of the common case against the full one, reading no value past x(nc).
+// signs, subnormals, infinities, NaN and random bit patterns, in every place
+// of every nc, reading no value past x(nc).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,22 +62,24 @@ template <class Window>
 void check(const Bounds& b) {
   const std::vector<double> all = values();
   // Each value as the temperature, and as the component value in each place
-  // of each nc, the others ordinary; each array is as long as nc, so that a
-  // read past x(nc) is caught by AddressSanitizer.
+  // of each nc; each array is as long as nc, so that a read past x(nc) is
+  // caught by AddressSanitizer.
   for (double t : all) {
     const double x[3] = {0.1, 0.2, 0.3};
     const bool want = temperature_inside(b, t);
     ASSERT_EQ(Window::temperature_inside(&t) && Window::values_inside(x, 3), want) << t;
   }
+  // The others ordinary, or absent (+0, inside every window).
   for (double v : all) {
-    for (std::int64_t nc = 1; nc <= 3; ++nc) {
-      for (std::int64_t at = 0; at < nc; ++at) {
-        std::vector<double> x(static_cast<std::size_t>(nc), 0.2);
-        x[static_cast<std::size_t>(at)] = v;
-        const bool want = value_inside(b, v);
-        ASSERT_EQ(Window::values_inside(x.data(), nc), want) << v << " nc=" << nc << " at " << at;
-        // A zero takes the full test; any other value is told by either.
-        ASSERT_EQ(Window::values_inside_nonzero(x.data(), nc), want && v != 0) << v << " nc=" << nc;
+    for (const double other : {0.2, 0.0}) {
+      for (std::int64_t nc = 1; nc <= 3; ++nc) {
+        for (std::int64_t at = 0; at < nc; ++at) {
+          std::vector<double> x(static_cast<std::size_t>(nc), other);
+          x[static_cast<std::size_t>(at)] = v;
+          const bool want = value_inside(b, v);
+          ASSERT_EQ(Window::values_inside(x.data(), nc), want)
+              << v << " nc=" << nc << " at " << at << " beside " << other;
+        }
       }
     }
   }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The diagnostic records of the Windows module, run under an emulator:
-# byte-exact records, a closed stdout, a full device, concurrent writers, a
-# full pipe in non-waiting mode.
+# byte-exact records, a closed stdout, a full device (ending the process
+# from the host's environment), concurrent writers, a full pipe in
+# non-waiting mode.
 # Usage: windows_host_checks.sh EMULATOR ISOTHERM_HOST_EXE
 set -u
 emulator=$1
@@ -33,6 +34,14 @@ run records -5 >/dev/full 2>"$dir/err"
 status=$?
 [ "$status" -eq 38 ] || fail "full device: status $status, want 38"
 grep -qF "error during write, unit -1, file CONOUT$" "$dir/err" || fail "full device: no report: $(cat "$dir/err")"
+
+# The process ends from the host's floating-point environment, before the
+# call stores a result or istat.
+run refused >/dev/full 2>"$dir/err"
+status=$?
+[ "$status" -eq 38 ] || fail "refused write: status $status, want 38"
+grep -qF "at exit, the host's rounding, results and istat untouched" "$dir/err" ||
+  fail "refused write: $(cat "$dir/err")"
 
 run threads 8 100 >"$dir/out" 2>"$dir/err"
 status=$?

@@ -1,9 +1,8 @@
-// The diagnostic writer: one process-wide lock around formatting and writing
-// one record, held across fork, a channel bound at the first record, and the
+// The diagnostic writer: one process-wide lock around writing a call's
+// records, held across fork, a channel bound at the first record, and the
 // fatal end when the operating system refuses a write.
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -22,11 +21,6 @@ struct Writer {
   bool bound = false;       // guarded by lock
   bool has_output = false;  // guarded by lock
   channel::Channel ch;      // guarded by lock
-  // The isotherm reports one temperature once per component: the last line
-  // is kept so that its temperature field, the costly part, is made once.
-  bool has_last = false;    // guarded by lock
-  std::uint64_t last_ts_bits = 0;
-  DiagLine last{};
 };
 
 Writer writer;
@@ -63,7 +57,7 @@ struct LockAcrossFork {
 
 // The thread's state is kept from before the lock to after it, so that the
 // fatal end too, with its report on standard error, runs uncancellable.
-void DIAGWRITE(std::int64_t icomp, double ts) noexcept {
+void DIAGWRITE(const DiagRecord* records, std::size_t count) noexcept {
   const channel::ThreadStateKept kept;
   std::unique_lock<std::mutex> held(writer.lock);
   channel::Channel ch = writer.ch;
@@ -78,24 +72,10 @@ void DIAGWRITE(std::int64_t icomp, double ts) noexcept {
   } else if (!writer.has_output) {
     return;
   }
-
-  std::uint64_t ts_bits;
-  std::memcpy(&ts_bits, &ts, sizeof ts_bits);
-  if (writer.has_last && writer.last_ts_bits == ts_bits) {
-    set_icomp(writer.last, icomp);
-  } else {
-    writer.last = DIAGLINE(icomp, ts);
-    writer.last_ts_bits = ts_bits;
-    writer.has_last = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (channel::write_all(ch, records[i].data(), records[i].size()) == channel::Written::refused)
+      end_process(held);
   }
-
-  char record[diag_line_length + 2];
-  std::memcpy(record, writer.last.data(), writer.last.size());
-  record[diag_line_length] = '\r';
-  record[diag_line_length + 1] = '\n';
-
-  if (channel::write_all(ch, record, sizeof record) == channel::Written::refused)
-    end_process(held);
 }
 
 }  // namespace ravodude

@@ -1,19 +1,15 @@
-// A double's bits as an unsigned integer. Tests on them raise no
-// floating-point flag whatever the value, where a comparison of a subnormal
-// raises denormal-operand and one of a signalling NaN invalid.
+// A double's bits as an unsigned integer, and back. Tests on the bits raise
+// no floating-point flag whatever the value, where a comparison of a
+// subnormal raises denormal-operand and one of a signalling NaN invalid; a
+// load or a store of a double raises none either.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 namespace ravodude::fp {
 
-inline std::uint64_t bits(const double* p) noexcept {
-  std::uint64_t b;
-  std::memcpy(&b, p, sizeof b);
-  return b;
-}
-
 constexpr std::uint64_t bits(double v) noexcept { return __builtin_bit_cast(std::uint64_t, v); }
+
+constexpr double from_bits(std::uint64_t b) noexcept { return __builtin_bit_cast(double, b); }
 
 }  // namespace ravodude::fp

@@ -1,12 +1,14 @@
-// The exported entry points. Each only turns the host's 1-based positions into
-// element addresses and calls its property routine, in the host's environment
-// when the call's inputs are ordinary and the thread rounds to nearest, and in
-// the library's own environment otherwise (fp_environment.h); both give the
-// same bits. All arithmetic lives in the routines.
+// The exported entry points. Each binds the host's positions to the
+// addresses its routine reads, once, and runs the routine: in the host's
+// environment when the call's inputs lie in the routine's window and the
+// thread rounds to nearest, in the library's own environment otherwise
+// (fp_environment.h); both give the same bits. The limits of nc, istat, the
+// NaN results' bits (nan_rule.h) and the writing of the isotherm's records
+// live here; all arithmetic lives in the routines.
 #include "ravodude.h"
 
-#include "interface/binding.h"
 #include "fp/fp_environment.h"
+#include "interface/binding.h"
 #include "interface/nan_rule.h"
 #include "properties/components.h"
 #include "properties/properties.h"
@@ -15,209 +17,205 @@ using namespace ravodude;
 
 namespace {
 
-// The addresses an export binds for its routine; each export fills those its
-// routine takes.
+// A call as its export binds it: the addresses its routine reads (ts null
+// for a routine that reads no temperature), nc, and where its results go.
 struct Call {
   const double* ts;
-  const double* unused2;
   const double* x;
-  const std::int64_t* counts;
-  const double* unused5;
-  const double* unused8;
-  const void* unused10;
+  std::int64_t nc;
   double* results;
-  std::int64_t* istat;
 };
 
-// The results a guarded call wrote, as values.
-struct Results {
-  double values[ncomp];
-};
-
-// Each export's binding (the host's positions turned into addresses), its
-// routine, its window and how many results it writes. ts_read_when_empty
-// serves only the guarded path, which the benchmark's guard-free build lacks.
-struct MolarMass {
-  static Call bind(const double* state, const std::int64_t* counts, double* results, const void*,
-                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) {
-    return {nullptr, nullptr, element(state, pos[0]), counts, nullptr, nullptr, nullptr, element(results, *respos),
-            istat};
+// SU55IF_PUAVMOLW's binding: the component values at pos(1).
+struct ValuesFirst {
+  static Call bind(const double* state, const std::int64_t* counts, double* results, const std::int64_t* pos,
+                   const std::int64_t* respos) {
+    return {nullptr, element(state, pos[0]), *counts, element(results, *respos)};
   }
+};
+
+// The other exports': the temperature at pos(1), the component values at
+// pos(3).
+struct TemperatureAndValues {
+  static Call bind(const double* state, const std::int64_t* counts, double* results, const std::int64_t* pos,
+                   const std::int64_t* respos) {
+    return {element(state, pos[0]), element(state, pos[2]), *counts, element(results, *respos)};
+  }
+};
+
+// The records of a routine that makes none.
+struct NoRecords {
+  void write() const noexcept {}
+};
+
+// Each export's binding, its routine, the routine's window and the records
+// it may make.
+struct MolarMass : ValuesFirst {
   using Window = PUAVMOLW_window;
-  static void run(const Call& c) { PUAVMOLW(c.x, c.counts, c.results, c.istat); }
-  static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
-  [[maybe_unused]] static constexpr bool ts_read_when_empty = false;  // it reads no temperature at all
+  using Records = NoRecords;
+  static std::int64_t run(const Call& c, double* results, Records&) { return PUAVMOLW(c.x, c.nc, results); }
 };
 
-// The three routines of the temperature and the component values.
-struct SixItems {
-  static Call bind(const double* state, const std::int64_t* counts, double* results, const void*,
-                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) {
-    return {element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts, nullptr, nullptr,
-            nullptr, element(results, *respos), istat};
-  }
-  static std::int64_t results(std::int64_t nc) { return fits_tables(nc) ? 1 : 0; }
-  [[maybe_unused]] static constexpr bool ts_read_when_empty = false;
-};
-
-// The enthalpy reads the temperature for nc <= 0 too: (ts - tref) times a zero sum.
-struct Enthalpy : SixItems {
-  [[maybe_unused]] static constexpr bool ts_read_when_empty = true;
+struct Enthalpy : TemperatureAndValues {
   using Window = PUGENTHM_window;
-  static void run(const Call& c) { PUGENTHM(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
+  using Records = NoRecords;
+  static std::int64_t run(const Call& c, double* results, Records&) { return PUGENTHM(c.ts, c.x, c.nc, results); }
 };
 
-struct HeatCapacity : SixItems {
+struct HeatCapacity : TemperatureAndValues {
   using Window = PUGHCAPMCV_window;
-  static void run(const Call& c) { PUGHCAPMCV(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
+  using Records = NoRecords;
+  static std::int64_t run(const Call& c, double* results, Records&) {
+    return PUGHCAPMCV(c.ts, c.x, c.nc, results);
+  }
 };
 
-struct Viscosity : SixItems {
+struct Viscosity : TemperatureAndValues {
   using Window = PUGVISC_window;
-  static void run(const Call& c) { PUGVISC(c.ts, c.unused2, c.x, c.counts, c.results, c.istat); }
+  using Records = NoRecords;
+  static std::int64_t run(const Call& c, double* results, Records&) { return PUGVISC(c.ts, c.x, c.nc, results); }
 };
 
-struct Isotherm {
-  static Call bind(const double* state, const std::int64_t* counts, double* results, const void* unused,
-                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat, const void*,
-                   const void*, const void*, const void*) {
-    return {element(state, pos[0]), element(state, pos[1]), element(state, pos[2]), counts,
-            element(state, pos[3]), element(state, pos[4]), unused, element(results, *respos), istat};
-  }
+struct Isotherm : TemperatureAndValues {
   using Window = PUGISOC_window;
-  static void run(const Call& c) {
-    PUGISOC(c.ts, c.unused2, c.x, c.counts, c.unused5, element(c.counts, 2), element(c.counts, 3), c.unused8, c.results,
-            c.unused10, c.istat);
+  using Records = IsothermRecords;
+  static std::int64_t run(const Call& c, double* results, Records& records) {
+    return PUGISOC(c.ts, c.x, c.nc, results, records);
   }
-  static void run_inside_window(const Call& c, std::int64_t nc) {
-    PUGISOC_inside_window(c.ts, c.x, nc, c.results, c.istat);
-  }
-  static std::int64_t results(std::int64_t nc) { return nc >= 1 && fits_tables(nc) ? nc : 0; }
-  [[maybe_unused]] static constexpr bool ts_read_when_empty = false;
+  static void run_inside_window(const Call& c) { PUGISOC_inside_window(c.ts, c.x, c.nc, c.results); }
+};
+
+// istat: 1 for a call that ran to its end; 0 for one whose nc asks for
+// more components than the tables hold, which reads nothing and stores no
+// result.
+inline void set_istat(std::int64_t* istat, bool completed) noexcept { *istat = completed ? 1 : 0; }
+
+#if !defined(RAVODUDE_NO_FP_GUARD)
+// The results and records a guarded call made, as values.
+template <class Routine>
+struct Output {
+  double values[ncomp];
+  std::int64_t count;
+  typename Routine::Records records;
 };
 
 // The guarded path: the routine in the library's environment. It reads its
-// inputs through the addresses in c, which pass through the switch into that
-// environment; it stores its results into a buffer that passes through the
-// switch back, so every input is read after the first switch and every
-// result computed before the second, and no operation runs on the wrong
-// side. Only this path can meet NaN: the buffer goes through the NaN rule
-// (nan_rule.h), which may have to read the inputs as the call found them,
-// before the results are stored in the host's array, which may overlap them.
-// It takes, in registers, only the addresses the routines read, which the
-// fast path holds anyway: the routines ignore their unused arguments, so
-// nothing else stays live for this path or for with_zeros, which take the
-// same ones. Out of line and cold, it costs the fast path its branches.
+// inputs through the addresses in c, which pass through the switch into
+// that environment; it stores its results and formats its records into a
+// buffer that passes through the switch back, so every input is read after
+// the first switch and every result computed before the second, and no
+// operation runs on the wrong side. Back in the host's environment the
+// records are written first, so that a refused write ends the process
+// there, with the host's results and istat as they were. Only this path
+// can meet NaN: the buffer goes through the NaN rule (nan_rule.h), which
+// may have to read the inputs as the call found them, before the results
+// are stored in the host's array, which may overlap them. With nc <= 0 a
+// routine reads no component value, and only the enthalpy's result, of
+// (ts - tref) times a zero sum, can be NaN, from ts.
+//
+// It takes, in registers, only what the routines read, which the fast path
+// holds anyway, and istat. Out of line and cold, it costs the fast path its
+// branches.
 template <class Routine>
-[[gnu::noinline, gnu::cold]] void guarded(const double* ts, const double* x, const std::int64_t* counts,
-                                          double* results, std::int64_t* istat) noexcept {
-  Call c{ts, nullptr, x, counts, nullptr, nullptr, nullptr, results, istat};
-  const std::int64_t nc = *c.counts;
-  const std::int64_t n = Routine::results(nc);
-  Results out{};
-  run_in_library_environment(c, out, [](const Call& in, Results& written) {
-    Call into_buffer = in;
-    into_buffer.results = written.values;
-    Routine::run(into_buffer);
+[[gnu::noinline, gnu::cold]] void guarded(const double* ts, const double* x, std::int64_t nc, double* results,
+                                          std::int64_t* istat) noexcept {
+  if (!fits_tables(nc)) return set_istat(istat, false);
+  Call c{ts, x, nc, results};
+  Output<Routine> out;
+  run_in_library_environment(c, out, [](const Call& in, Output<Routine>& made) {
+    made.count = Routine::run(in, made.values, made.records);
   });
-  const std::int64_t values_read = nc >= 1 && fits_tables(nc) ? nc : 0;
-  const bool ts_read = fits_tables(nc) && (values_read > 0 || Routine::ts_read_when_empty);
-  apply_nan_rule(ts_read ? c.ts : nullptr, c.x, values_read, out.values, n);
-  for (std::int64_t i = 0; i < n; ++i) c.results[i] = out.values[i];
+  out.records.write();
+  apply_nan_rule(c.ts, c.x, nc > 0 ? nc : 0, out.values, out.count);
+  for (std::int64_t i = 0; i < out.count; ++i) c.results[i] = out.values[i];
+  set_istat(istat, true);
 }
 
-#if !defined(RAVODUDE_NO_FP_GUARD)
 // The calls that may take the fast path have 1 <= nc <= this: ncomp, or 0
 // on a processor that cannot learn the rounding mode without the control
 // register. Set once, when the module is loaded, so that the choice costs
 // the fast path nothing: the test of nc compares with it.
 const std::uint64_t fast_path_nc = fp::has_rounding_probe() ? std::uint64_t{ncomp} : 0;
 
+// The fast path: the routine straight into the host's array, in the host's
+// environment. Inside the window no record is made.
+template <class Routine>
+[[gnu::always_inline]] inline void run_in_host_environment(const Call& c) noexcept {
+  static_assert(fits_tables(ncomp) && !fits_tables(ncomp + 1));
+  if (static_cast<std::uint64_t>(c.nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();  // fast_path_nc <= ncomp
+  if constexpr (requires { Routine::run_inside_window(c); }) {
+    Routine::run_inside_window(c);
+  } else {
+    NoRecords none;
+    Routine::run(c, c.results, none);
+  }
+}
+
 // The one choice every export makes: whether the call runs in the host's
 // environment. nc comes first: with nc <= 0 the routines read no
 // temperature, and with nc > ncomp no component value, so neither may the
 // test. nc - 1 is taken unsigned, so 1 <= nc <= fast_path_nc is one
-// comparison. Then the temperature, then the component values, then the
-// rounding mode. The exports test the common case, with no zero component
-// value (Window::values_inside_nonzero), inline; a call whose nc and
-// temperature pass but whose values or rounding fail it comes to
-// with_zeros, which tests the values one by one, zeros allowed.
+// comparison. Then the temperature, then the component values (zeros
+// among them, window.h), then the rounding mode.
 template <class Routine>
-[[gnu::always_inline]] inline void run_in_host_environment(const Call& c, std::int64_t nc) noexcept {
-  if (static_cast<std::uint64_t>(nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();  // fast_path_nc <= ncomp
-  if constexpr (requires { Routine::run_inside_window(c, nc); }) {
-    Routine::run_inside_window(c, nc);
+[[gnu::always_inline]] inline void run(const Call& c, std::int64_t* istat) noexcept {
+  if (static_cast<std::uint64_t>(c.nc) - 1u < fast_path_nc && Routine::Window::temperature_inside(c.ts) &&
+      Routine::Window::values_inside(c.x, c.nc) && fp::rounds_to_nearest()) [[likely]] {
+    run_in_host_environment<Routine>(c);
+    set_istat(istat, true);
   } else {
-    Routine::run(c);
+    guarded<Routine>(c.ts, c.x, c.nc, c.results, istat);
   }
 }
-
-template <class Routine>
-[[gnu::noinline]] void with_zeros(const double* ts, const double* x, const std::int64_t* counts, double* results,
-                                  std::int64_t* istat) noexcept {
-  const Call c{ts, nullptr, x, counts, nullptr, nullptr, nullptr, results, istat};
-  const std::int64_t nc = *c.counts;
-  if (Routine::Window::values_inside(c.x, nc) && fp::rounds_to_nearest()) {
-    run_in_host_environment<Routine>(c, nc);
-  } else {
-    guarded<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
-  }
-}
-#endif
-
-template <class Routine, class... Args>
-inline void call(Args... args) noexcept {
-  const Call c = Routine::bind(args...);
-#if defined(RAVODUDE_NO_FP_GUARD)  // the benchmark's module without any guard
-  Routine::run(c);
 #else
-  static_assert(fits_tables(ncomp) && !fits_tables(ncomp + 1));
-  const std::int64_t nc = *c.counts;
-  if (static_cast<std::uint64_t>(nc) - 1u < fast_path_nc && Routine::Window::temperature_inside(c.ts)) [[likely]] {
-    if (Routine::Window::values_inside_nonzero(c.x, nc) && fp::rounds_to_nearest()) [[likely]] {
-      run_in_host_environment<Routine>(c, nc);
-    } else {
-      with_zeros<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
-    }
-  } else {
-    guarded<Routine>(c.ts, c.x, c.counts, c.results, c.istat);
-  }
+// The benchmark's module without any guard: every call in the host's
+// environment, straight into the host's array, its records written after.
+template <class Routine>
+inline void run(const Call& c, std::int64_t* istat) noexcept {
+  if (!fits_tables(c.nc)) return set_istat(istat, false);
+  typename Routine::Records records;
+  Routine::run(c, c.results, records);
+  records.write();
+  set_istat(istat, true);
+}
 #endif
+
+template <class Routine>
+inline void call(const double* state, const std::int64_t* counts, double* results, const std::int64_t* pos,
+                 const std::int64_t* respos, std::int64_t* istat) noexcept {
+  run<Routine>(Routine::bind(state, counts, results, pos, respos), istat);
 }
 
 }  // namespace
 
+// The fourth argument, and the isotherm's eighth to eleventh, are read by
+// no routine.
 extern "C" {
 
-void SU55IF_PUAVMOLW(const double* state, const std::int64_t* counts, double* results,
-                     const void* unused, const std::int64_t* pos, const std::int64_t* respos,
-                     std::int64_t* istat) noexcept {
-  call<MolarMass>(state, counts, results, unused, pos, respos, istat);
+void SU55IF_PUAVMOLW(const double* state, const std::int64_t* counts, double* results, const void*,
+                     const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
+  call<MolarMass>(state, counts, results, pos, respos, istat);
 }
 
-void SU55IF_PUGENTHM(const double* state, const std::int64_t* counts, double* results,
-                     const void* unused, const std::int64_t* pos, const std::int64_t* respos,
-                     std::int64_t* istat) noexcept {
-  call<Enthalpy>(state, counts, results, unused, pos, respos, istat);
+void SU55IF_PUGENTHM(const double* state, const std::int64_t* counts, double* results, const void*,
+                     const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
+  call<Enthalpy>(state, counts, results, pos, respos, istat);
 }
 
-void SU55IF_PUGHCAPMCV(const double* state, const std::int64_t* counts, double* results,
-                       const void* unused, const std::int64_t* pos, const std::int64_t* respos,
-                       std::int64_t* istat) noexcept {
-  call<HeatCapacity>(state, counts, results, unused, pos, respos, istat);
+void SU55IF_PUGHCAPMCV(const double* state, const std::int64_t* counts, double* results, const void*,
+                       const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
+  call<HeatCapacity>(state, counts, results, pos, respos, istat);
 }
 
-void SU55IF_PUGVISC(const double* state, const std::int64_t* counts, double* results,
-                    const void* unused, const std::int64_t* pos, const std::int64_t* respos,
-                    std::int64_t* istat) noexcept {
-  call<Viscosity>(state, counts, results, unused, pos, respos, istat);
+void SU55IF_PUGVISC(const double* state, const std::int64_t* counts, double* results, const void*,
+                    const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
+  call<Viscosity>(state, counts, results, pos, respos, istat);
 }
 
-void SU55IF_PUGISOC(const double* state, const std::int64_t* counts, double* results,
-                    const void* unused, const std::int64_t* pos, const std::int64_t* respos,
-                    std::int64_t* istat, const void* unused8, const void* unused9, const void* unused10,
-                    const void* unused11) noexcept {
-  call<Isotherm>(state, counts, results, unused, pos, respos, istat, unused8, unused9, unused10, unused11);
+void SU55IF_PUGISOC(const double* state, const std::int64_t* counts, double* results, const void*,
+                    const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat, const void*,
+                    const void*, const void*, const void*) noexcept {
+  call<Isotherm>(state, counts, results, pos, respos, istat);
 }
 
 }  // extern "C"

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "fp/bits.h"
 
@@ -35,9 +34,9 @@ constexpr bool is_nan(std::uint64_t bits) noexcept { return (bits & magnitude) >
 // The NaN of a call that read ts (null when it did not) and x(1) to
 // x(values_read).
 inline std::uint64_t call_nan(const double* ts, const double* x, std::int64_t values_read) noexcept {
-  if (ts && nan_rule::is_nan(fp::bits(ts))) return fp::bits(ts) | nan_rule::quiet_bit;
+  if (ts && nan_rule::is_nan(fp::bits(*ts))) return fp::bits(*ts) | nan_rule::quiet_bit;
   for (std::int64_t i = 0; i < values_read; ++i)
-    if (nan_rule::is_nan(fp::bits(x + i))) return fp::bits(x + i) | nan_rule::quiet_bit;
+    if (nan_rule::is_nan(fp::bits(x[i]))) return fp::bits(x[i]) | nan_rule::quiet_bit;
   return nan_rule::default_nan;
 }
 
@@ -45,9 +44,9 @@ namespace nan_rule {
 
 [[gnu::cold, gnu::noinline]] inline void rewrite(const double* ts, const double* x, std::int64_t values_read,
                                                  double* results, std::int64_t count) noexcept {
-  const std::uint64_t nan = call_nan(ts, x, values_read);
+  const double nan = fp::from_bits(call_nan(ts, x, values_read));
   for (std::int64_t i = 0; i < count; ++i)
-    if (is_nan(fp::bits(results + i))) std::memcpy(results + i, &nan, sizeof nan);
+    if (is_nan(fp::bits(results[i]))) results[i] = nan;
 }
 
 }  // namespace nan_rule
@@ -60,7 +59,7 @@ namespace nan_rule {
 inline void apply_nan_rule(const double* ts, const double* x, std::int64_t values_read, double* results,
                            std::int64_t count) noexcept {
   for (std::int64_t i = 0; i < count; ++i) {
-    if (nan_rule::is_nan(fp::bits(results + i))) [[unlikely]] {
+    if (nan_rule::is_nan(fp::bits(results[i]))) [[unlikely]] {
       nan_rule::rewrite(ts, x, values_read, results, count);
       return;
     }

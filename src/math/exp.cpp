@@ -1,7 +1,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "exp.h"
@@ -14,16 +13,6 @@ namespace ravodude::math::detail {
 namespace {
 
 using namespace tables;
-
-// --- Error-free transformations (round to nearest, no fused multiply-add) ---
-
-Pair two_sum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-Pair two_prod(double a, double b) { return two_prod(a, b, split(b)); }
 
 // --- Double-double and triple-double arithmetic for the accurate path ---
 
@@ -96,11 +85,10 @@ double round_sum(const Triple& v, double extra) {
   const Pair u = two_sum(v.mid, s.hi);
   const double rest = u.lo + s.lo;  // its sign is that of the exact remainder
   double tail = u.hi;
-  std::uint64_t bits;
-  std::memcpy(&bits, &tail, sizeof bits);
+  const std::uint64_t bits = fp::bits(tail);
   if (rest != 0.0 && tail != 0.0 && (bits & 1) == 0) {
-    bits = std::signbit(rest) == std::signbit(tail) ? bits + 1 : bits - 1;  // the odd neighbour toward rest
-    std::memcpy(&tail, &bits, sizeof tail);
+    // the odd neighbour toward rest
+    tail = fp::from_bits(std::signbit(rest) == std::signbit(tail) ? bits + 1 : bits - 1);
   }
   return v.hi + tail;
 }
@@ -236,12 +224,3 @@ double pow10_rest(double y) noexcept {
 }
 
 }  // namespace ravodude::math::detail
-
-namespace ravodude::math {
-
-double exp_plain(double x) noexcept { return exp<PlainOps>(x); }
-RAVODUDE_WITH_FMA double exp_with_fma(double x) noexcept { return exp<FusedOps>(x); }
-double pow10_plain(double y) noexcept { return pow10<PlainOps>(y); }
-RAVODUDE_WITH_FMA double pow10_with_fma(double y) noexcept { return pow10<FusedOps>(y); }
-
-}  // namespace ravodude::math

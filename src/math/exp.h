@@ -21,12 +21,15 @@
 // 2^-320, and their sums multiples of 2^-380. Below those magnitudes the
 // result is 1 + x. The accurate path switches to the library's environment
 // itself (exp.cpp), and the result is scaled by 2^(k/256) only when normal.
+// For the exponents of the exports' windows, the window proofs
+// (properties/proofs/) check every value of the fast path by machine.
 //
 // The common case is inline, so that callers can interleave evaluations;
-// the rest is in exp.cpp. Callers that want fused multiply-add compile their
-// loop twice, once as a function marked RAVODUDE_WITH_FMA calling
-// exp<FusedOps>, chosen when has_fma() says the processor has it; the names
-// of such functions contain "with_fma", and only they may hold the instruction.
+// the rest is in exp.cpp. Callers that want fused multiply-add write their
+// loop once, over Ops, and call it through run_best (below), which compiles
+// it twice and picks the variant for the processor; the names of the
+// functions compiled with fused multiply-add contain "with_fma", and only
+// they may hold the instruction.
 #pragma once
 
 #include "exp_fast.h"
@@ -88,13 +91,42 @@ template <class Ops>
   return detail::pow10_rest(y);
 }
 
-// The two variants out of line, for callers that evaluate one at a time.
-double exp_plain(double x) noexcept;
-RAVODUDE_WITH_FMA double exp_with_fma(double x) noexcept;
-double pow10_plain(double y) noexcept;
-RAVODUDE_WITH_FMA double pow10_with_fma(double y) noexcept;
+// Body::run<Ops>(args...) compiled once for each Ops, out of line, and the
+// one choice between them: FusedOps, in a function compiled for the
+// instruction, where has_fma(), PlainOps elsewhere. Body::run must be
+// always inline, so that the whole of it is compiled into each variant.
+template <class Body, class... Args>
+[[gnu::noinline]] auto run_plain(Args... args) noexcept {
+  return Body::template run<PlainOps>(args...);
+}
 
-inline double exp(double x) noexcept { return has_fma() ? exp_with_fma(x) : exp_plain(x); }
-inline double pow10(double y) noexcept { return has_fma() ? pow10_with_fma(y) : pow10_plain(y); }
+template <class Body, class... Args>
+RAVODUDE_WITH_FMA [[gnu::noinline]] auto run_with_fma(Args... args) noexcept {
+  return Body::template run<FusedOps>(args...);
+}
+
+template <class Body, class... Args>
+inline auto run_best(Args... args) noexcept {
+  return has_fma() ? run_with_fma<Body>(args...) : run_plain<Body>(args...);
+}
+
+// exp and 10^y one at a time, and each variant of them by name, for the
+// tests and the benchmark that compare the variants.
+struct Exp {
+  template <class Ops>
+  [[gnu::always_inline]] static double run(double x) noexcept { return exp<Ops>(x); }
+};
+struct Pow10 {
+  template <class Ops>
+  [[gnu::always_inline]] static double run(double y) noexcept { return pow10<Ops>(y); }
+};
+
+inline double exp(double x) noexcept { return run_best<Exp>(x); }
+inline double pow10(double y) noexcept { return run_best<Pow10>(y); }
+
+inline constexpr double (*exp_plain)(double) noexcept = run_plain<Exp, double>;
+inline constexpr double (*exp_with_fma)(double) noexcept = run_with_fma<Exp, double>;
+inline constexpr double (*pow10_plain)(double) noexcept = run_plain<Pow10, double>;
+inline constexpr double (*pow10_with_fma)(double) noexcept = run_with_fma<Pow10, double>;
 
 }  // namespace ravodude::math

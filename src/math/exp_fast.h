@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "exp_tables.h"
+#include "fp/bits.h"
 #include "fp/fp_rules.h"
 
 namespace ravodude::math::detail {
@@ -36,6 +36,12 @@ inline Pair fast_two_sum(double a, double b) {  // |a| >= |b|
   return {s, b - (s - a)};
 }
 
+inline Pair two_sum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
 // Veltkamp's split: a = hi + lo, each with at most 26 significant bits.
 inline Pair split(double a) {
   const double c = 134217729.0 * a;  // 2^27 + 1
@@ -50,13 +56,11 @@ inline Pair two_prod(double a, double b, Pair b_split) {
   return {p, ((as.hi * b_split.hi - p) + as.hi * b_split.lo + as.lo * b_split.hi) + as.lo * b_split.lo};
 }
 
-inline double power_of_two(int e) {  // 2^e for -1022 <= e <= 1023
-  const std::uint64_t bits = static_cast<std::uint64_t>(e + 1023) << 52;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
+inline Pair two_prod(double a, double b) { return two_prod(a, b, split(b)); }
 
+inline double power_of_two(int e) {  // 2^e for -1022 <= e <= 1023
+  return fp::from_bits(static_cast<std::uint64_t>(e + 1023) << 52);
+}
 
 inline constexpr int table_mask = (1 << tables::table_bits) - 1;
 
@@ -111,10 +115,7 @@ template <class Ops>
 inline Rounded round_product(double x, double c) {
   constexpr double shifter = 0x1.8p52;
   const double z = Ops::mul_add(x, c, shifter);
-  std::int64_t zb, sb;
-  std::memcpy(&zb, &z, sizeof zb);
-  std::memcpy(&sb, &shifter, sizeof sb);
-  return {z - shifter, zb - sb};
+  return {z - shifter, static_cast<std::int64_t>(fp::bits(z) - fp::bits(shifter))};
 }
 
 // The fast reduction: k ln2_n_fast[0] is exact and close to x, so the
@@ -179,11 +180,7 @@ inline constexpr double fast_proved_error = 3.2e-21;
 static_assert(fast_proved_error + 0x1p-72 <= fast_error);
 
 // The magnitude bits of x, for range tests that also catch NaN.
-inline std::uint64_t magnitude(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits & ~(std::uint64_t{1} << 63);
-}
+inline std::uint64_t magnitude(double x) { return fp::bits(x) & ~(std::uint64_t{1} << 63); }
 
 // Whether a <= |x| < b, in one comparison.
 inline bool within(double x, double a, double b) {

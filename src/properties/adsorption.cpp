@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "components.h"
-#include "diag/diag.h"
 #include "math/exp.h"
 #include "properties.h"
 
@@ -33,11 +32,18 @@ enum class Inputs { any, inside_window };
 // window f is finite and positive and ads_e/g finite, so its affinity is
 // (+0 f) exp(ads_e/g) = +0; with x(i) finite and at least +0 its term
 // +0 x(i) adds +0 to s, which leaves s as it is (s >= +0), and its loading
-// (+0 x(i))/(1 + S) is +0. No temperature there is at or below zero either.
-// The exponents left, 2.9e-5 to 327 there, lie inside exp's range, so its
-// range test goes too. The bits are those of the whole formula.
-template <class Ops, Inputs inputs>
-[[gnu::always_inline]] inline void loadings(double t, const double* x, std::int64_t nc, double* results) {
+// (+0 x(i))/(1 + S) is +0. The exponents left, 2.9e-5 to 327 there, lie
+// inside exp's range, so its range test goes too. The bits are those of the
+// whole formula.
+template <Inputs inputs>
+struct Loadings {
+  template <class Ops>
+  [[gnu::always_inline]] static void run(double t, const double* x, std::int64_t nc, double* results) noexcept;
+};
+
+template <Inputs inputs>
+template <class Ops>
+inline void Loadings<inputs>::run(double t, const double* x, std::int64_t nc, double* results) noexcept {
   constexpr bool inside_window = inputs == Inputs::inside_window;
   // The exports call the routine inside its window only with 1 <= nc <= ncomp.
   if (inside_window && static_cast<std::uint64_t>(nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();
@@ -59,7 +65,6 @@ template <class Ops, Inputs inputs>
 #endif
   for (std::int64_t i = 0; i < nc; ++i) {
     if (inside_window && ads_k0[i] == 0.0) continue;
-    if (!inside_window && t <= 0.0) DIAGWRITE(i + 1, t);
     const double exponent = ads_e[i] / g;
     const double exponential = inside_window ? math::exp_in_range<Ops>(exponent) : math::exp<Ops>(exponent);
     ads_k[i] = ((ads_k0[i] / k0_divisor) * f) * exponential;
@@ -71,46 +76,20 @@ template <class Ops, Inputs inputs>
   }
 }
 
-template <Inputs inputs>
-[[gnu::noinline]] void loadings_plain(double t, const double* x, std::int64_t nc, double* results) {
-  loadings<math::PlainOps, inputs>(t, x, nc, results);
-}
-
-template <Inputs inputs>
-RAVODUDE_WITH_FMA [[gnu::noinline]] void loadings_with_fma(double t, const double* x, std::int64_t nc,
-                                                             double* results) {
-  loadings<math::FusedOps, inputs>(t, x, nc, results);
-}
-
-template <Inputs inputs>
-void store_loadings(double t, const double* x, std::int64_t nc, double* results) {
-  if (math::has_fma()) {
-    loadings_with_fma<inputs>(t, x, nc, results);
-  } else {
-    loadings_plain<inputs>(t, x, nc, results);
-  }
-}
-
 }  // namespace
 
-void PUGISOC(const double* ts, const double* /*unused2*/, const double* x,
-             const std::int64_t* counts, const double* /*unused5*/,
-             const std::int64_t* /*unused6*/, const std::int64_t* /*unused7*/,
-             const double* /*unused8*/, double* results, const void* /*unused10*/,
-             std::int64_t* istat) noexcept {
-  const std::int64_t nc = counts[0];
-  if (!fits_tables(nc)) {
-    *istat = 0;
-    return;
-  }
-  if (nc > 0) store_loadings<Inputs::any>(*ts, x, nc, results);
-  *istat = 1;
+std::int64_t PUGISOC(const double* ts, const double* x, std::int64_t nc, double* results,
+                     IsothermRecords& records) noexcept {
+  if (nc <= 0) return 0;
+  const double t = *ts;
+  if (t <= 0.0) records.format(nc, t);
+  math::run_best<Loadings<Inputs::any>>(t, x, nc, results);
+  return nc;
 }
 
-void PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results,
-                           std::int64_t* istat) noexcept {
-  store_loadings<Inputs::inside_window>(*ts, x, nc, results);
-  *istat = 1;
+std::int64_t PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results) noexcept {
+  math::run_best<Loadings<Inputs::inside_window>>(*ts, x, nc, results);
+  return nc;
 }
 
 }  // namespace ravodude

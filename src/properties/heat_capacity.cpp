@@ -32,27 +32,15 @@ inline double weighted_cp_sum(const double* ts, const double* x, std::int64_t nc
 
 }  // namespace
 
-void PUGHCAPMCV(const double* ts, const double* /*unused*/, const double* x,
-                const std::int64_t* counts, double* result, std::int64_t* istat) noexcept {
-  const std::int64_t nc = counts[0];
-  if (!fits_tables(nc)) {
-    *istat = 0;
-    return;
-  }
+std::int64_t PUGHCAPMCV(const double* ts, const double* x, std::int64_t nc, double* result) noexcept {
   *result = weighted_cp_sum(ts, x, nc) * scale;
-  *istat = 1;
+  return 1;
 }
 
-void PUGENTHM(const double* ts, const double* /*unused*/, const double* x,
-              const std::int64_t* counts, double* result, std::int64_t* istat) noexcept {
-  const std::int64_t nc = counts[0];
-  if (!fits_tables(nc)) {
-    *istat = 0;
-    return;
-  }
+std::int64_t PUGENTHM(const double* ts, const double* x, std::int64_t nc, double* result) noexcept {
   const double t = *ts;
   *result = (weighted_cp_sum(ts, x, nc) * scale) * (t - tref);
-  *istat = 1;
+  return 1;
 }
 
 }  // namespace ravodude

@@ -3,41 +3,30 @@
 // result, overflows, divides by zero or raises any exception but inexact.
 // There flush-to-zero, denormals-are-zero and the exception masks change no
 // result, so the routine may run in the host's environment (interface/).
-// Each routine's window is derived beside its formula.
+// Each routine's window is proved by a script in proofs/ (properties.h).
 //
 // The tests read the bits as integers: a floating-point comparison of a
 // subnormal raises the denormal-operand exception, and of a signalling NaN
-// invalid, in the host's environment. Every bound is a power of two, so a
-// test needs only the upper half of a double, its sign, exponent field and
-// the top of its mantissa: one 32-bit load, and constants that fit in the
-// instructions. Only a zero needs the lower half as well: zero and the
-// subnormals share an exponent field.
-//
-// The derivations use one rule for sums: doubles that are each zero or at
-// least 2^e in magnitude are multiples of 2^(e-52), and so is every rounded
-// sum of them (it is exact, or a multiple of its own larger ulp), so each sum
-// is zero or at least 2^(e-52) in magnitude, however much it cancels.
+// invalid, in the host's environment. Every bound is a power of two, so the
+// temperature's test needs only the upper half of the double, its sign,
+// exponent field and the top of its mantissa, with constants that fit in
+// the instructions. A component value's needs the whole: a zero, which is
+// inside, and the subnormals, which are not, share an exponent field.
+
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "fp/bits.h"
 
 namespace ravodude::window {
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the upper half of a double is its second word");
+// The bits of 2^e.
+constexpr std::uint64_t bits_of_power(int e) noexcept { return std::uint64_t(1023 + e) << 52; }
 
-// The upper 32 bits of *p: the sign, the 11 bits of the exponent field and
+// The upper 32 bits of v: the sign, the 11 bits of the exponent field and
 // 20 of the mantissa.
-inline std::uint32_t upper_bits(const double* p) noexcept {
-  std::uint32_t u;
-  std::memcpy(&u, reinterpret_cast<const char*>(p) + 4, sizeof u);
-  return u;
-}
-
-// The upper bits of 2^e.
-constexpr std::uint32_t upper_bits_of_power(int e) noexcept { return std::uint32_t(1023 + e) << 20; }
+constexpr std::uint32_t upper_bits(double v) noexcept { return static_cast<std::uint32_t>(fp::bits(v) >> 32); }
 
 // A routine's temperature window [2^low, 2^high): positive values order as
 // their bits. Negative values, zeros, subnormals, NaN and infinity are
@@ -45,46 +34,37 @@ constexpr std::uint32_t upper_bits_of_power(int e) noexcept { return std::uint32
 template <int low, int high>
 struct Temperature {
   static_assert(low < high && 1023 + low > 0 && 1023 + high <= 2047);
-  static bool inside(const double* ts) noexcept {
-    return upper_bits(ts) - upper_bits_of_power(low) < upper_bits_of_power(high) - upper_bits_of_power(low);
-  }
+  static constexpr std::uint32_t low_upper = bits_of_power(low) >> 32;
+  static constexpr std::uint32_t high_upper = bits_of_power(high) >> 32;
+  static bool inside(const double* ts) noexcept { return upper_bits(*ts) - low_upper < high_upper - low_upper; }
 };
 struct NoTemperature {
   static bool inside(const double*) noexcept { return true; }
 };
 
 // The test the component values of one call share: each is zero, or lies in
-// [2^low, 2^high) in magnitude (Sign::either) or positive (Sign::positive);
-// high - low is a power of two, 2^span_log2. A value's term is its upper
+// [2^low, 2^high) in magnitude (Sign::either) or is +0 or positive there
+// (Sign::positive); high - low is a power of two. A value's term is its
 // bits, doubled when either sign is allowed (the sign shifted out), less
-// those of 2^low in the same form: a value in the range gives a term below
-// 2^(20 + doubled + span_log2), and any other one, a zero too, a term with a
-// higher bit set. The terms' OR then tells, in one test, whether every
-// value is in the range.
+// those of 2^low in the same form, and 0 for a zero: a zero or a value in
+// the range gives a term below span, a power of two, and any other one a
+// term with a higher bit set. The terms' OR then tells, in one test,
+// whether every value is inside.
 enum class Sign { either, positive };
 
 template <int low, int high, Sign sign>
 struct Scale {
-  static constexpr int span_log2 = __builtin_ctz(unsigned(high - low));
-  static_assert(high > low && high - low == 1 << span_log2 && 1023 + low > 0 && 1023 + high <= 2047);
+  static_assert(high > low && ((high - low) & (high - low - 1)) == 0 && 1023 + low > 0 && 1023 + high <= 2047);
   static constexpr int shift = sign == Sign::either ? 1 : 0;
-  static constexpr int outside_from = 20 + shift + span_log2;
-  static_assert(outside_from <= 32);
+  static constexpr std::uint64_t low_term = bits_of_power(low) << shift;
+  static constexpr std::uint64_t span = (bits_of_power(high) - bits_of_power(low)) << shift;
+  static_assert(span >> shift == bits_of_power(high) - bits_of_power(low), "the span fits in 64 bits");
 
-  static std::uint32_t term(std::uint32_t upper) noexcept {
-    return (upper << shift) - (upper_bits_of_power(low) << shift);
+  static std::uint64_t term(double v) noexcept {
+    const std::uint64_t b = fp::bits(v) << shift;
+    return b == 0 ? 0 : b - low_term;
   }
-  static bool all_inside(std::uint32_t terms) noexcept {
-    if constexpr (outside_from == 32) {
-      return static_cast<std::int32_t>(terms) >= 0;
-    } else {
-      return terms >> outside_from == 0;
-    }
-  }
-  // +0 only for Sign::positive.
-  static bool zero_or_inside(const double* v) noexcept {
-    return (fp::bits(v) << shift) == 0 || all_inside(term(upper_bits(v)));
-  }
+  static bool all_inside(std::uint64_t terms) noexcept { return terms < span; }
 };
 
 // A routine's window: its temperature's and its component values' (Scale),
@@ -92,17 +72,10 @@ struct Scale {
 template <class Temperature, class Values>
 struct Window {
   static bool temperature_inside(const double* ts) noexcept { return Temperature::inside(ts); }
-  // The test of the common case, which has no zero component value: it
-  // takes the terms of x(1), x(nc/2 + 1) and x(nc), which are the values
-  // once each for nc = 3 and some twice for nc < 3, so that no branch
-  // depends on nc. A zero fails it; values_inside() then tells.
-  static bool values_inside_nonzero(const double* x, std::int64_t nc) noexcept {
-    return Values::all_inside(Values::term(upper_bits(x)) | Values::term(upper_bits(x + (nc >> 1))) |
-                              Values::term(upper_bits(x + (nc - 1))));
-  }
+  // The terms of x(1), x(nc/2 + 1) and x(nc): the values once each for
+  // nc = 3 and some twice for nc < 3, so that no branch depends on nc.
   static bool values_inside(const double* x, std::int64_t nc) noexcept {
-    return Values::zero_or_inside(x) && (nc < 2 || Values::zero_or_inside(x + 1)) &&
-           (nc < 3 || Values::zero_or_inside(x + 2));
+    return Values::all_inside(Values::term(x[0]) | Values::term(x[nc >> 1]) | Values::term(x[nc - 1]));
   }
 };
 

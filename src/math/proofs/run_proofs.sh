@@ -21,6 +21,13 @@
 # intervals on its own then fails in seconds where its bound is wrong,
 # instead of splitting for a minute first.
 #
+# A Gappa script proved in steps, each on variables of its own, supposes of
+# one step's inputs what an earlier step concludes of its results. A line
+#   # step hand-off: FROM... -> TO...
+# requires every hypothesis of the script's goal about a variable TO to be,
+# with TO replaced by each FROM in turn, among the goal's conclusions: what
+# the step supposes of TO is what was proved of each FROM.
+#
 # The constants come from the constants.py beside the scripts. Gappa takes
 # only literals as interval bounds and @FIX exponents: a prelude line
 #   # literal: NAME = VALUE;
@@ -95,6 +102,37 @@ prove() {  # kind, script, label: reports the prover's verdict and output
   fi
 }
 
+# Checks the script's step hand-off lines against its goal (see above).
+check_hand_offs() {  # script
+  python3 - "$1" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1]).read()
+hand_offs = re.findall(r"^# step hand-off: (.+) -> (.+)$", text, re.M)
+if not hand_offs:
+    sys.exit(0)
+goal = re.search(r"^\{\n(.*?)^\s*->\s*$(.*?)^\}", text, re.M | re.S)
+if not goal:
+    sys.exit(f"FAILED  {sys.argv[1].rsplit('/', 1)[-1]}: step hand-off lines but no goal")
+def atoms(part):
+    return {" ".join(a.split()) for a in part.split("/\\") if a.strip()}
+supposed, concluded = atoms(goal.group(1)), atoms(goal.group(2))
+missing = []
+for sources, targets in hand_offs:
+    for target in targets.split():
+        word = re.compile(rf"\b{re.escape(target)}\b")
+        about = [a for a in supposed if word.search(a)]
+        if not about:
+            missing.append(f"nothing supposed of {target}")
+        for atom in about:
+            for source in sources.split():
+                if word.sub(source, atom) not in concluded:
+                    missing.append(f"{target} supposes {atom}, not proved of {source}")
+for m in missing:
+    print(f"FAILED  {sys.argv[1].rsplit('/', 1)[-1]}: step hand-off: {m}")
+sys.exit(1 if missing else 0)
+PYTHON
+}
+
 for script; do
   [ -e "$script" ] || continue
   name=$(basename "$script")
@@ -106,6 +144,7 @@ for script; do
     failed=1
     continue
   fi
+  check_hand_offs "$script" || { failed=1; continue; }
   prove $kind "$script" "$name" || { failed=1; continue; }
   variant=$(grep -E "^(#|//) with fused multiply-add: " "$script" | sed -E 's@^(#|//) with fused multiply-add: @@') || true
   if [ -n "$variant" ]; then

@@ -10,6 +10,9 @@
 # constants and the window from the sources.
 # the code states: PUGISOC_sign_positive = 1
 # gappa without automatic dichotomy
+# step hand-off: u1 u3 -> u
+# step hand-off: f -> F
+# step hand-off: E -> E1 E3
 # must fail with: PUGISOC_t_low -> 4
 # with fused multiply-add: p23 rnd= hc3 + c2; -> p23 = rnd(h * c3 + c2);
 # with fused multiply-add: p45 rnd= hc5 + c4; -> p45 = rnd(h * c5 + c4);
@@ -31,7 +34,8 @@
 # the first alone and of both, and the loadings. The proof has three steps
 # on variables of their own, proved together; what one step concludes
 # about its results is, word for word, what the next supposes of its
-# inputs:
+# inputs (the step hand-off lines, which the driver checks against the
+# goal):
 # 1. from ts, f = tfactor/sqrt(ts), g = -R ts and the exponents
 #    ads_e(i)/g: their ranges and the powers of two they are multiples of;
 # 2. from such an exponent u, exp(u): every step of its fast path and the

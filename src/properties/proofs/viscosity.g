@@ -7,6 +7,8 @@
 # run_proofs.sh --in, which takes the constants and the window from the
 # sources.
 # gappa without automatic dichotomy
+# step hand-off: y1 y2 y3 -> y
+# step hand-off: mu -> m1 m2 m3
 # must fail with: PUGVISC_t_low -> 4
 # with fused multiply-add: p23 rnd= hc3 + c2; -> p23 = rnd(h * c3 + c2);
 # with fused multiply-add: p45 rnd= hc5 + c4; -> p45 = rnd(h * c5 + c4);
@@ -24,7 +26,8 @@
 # 2^x_low, so a multiple of 2^(x_low - 52) = 2^x_fix: the hypotheses are
 # that, and the bounds. The proof has three steps on variables of their
 # own, proved together; what one step concludes about its results is,
-# word for word, what the next supposes of its inputs:
+# word for word, what the next supposes of its inputs (the step hand-off
+# lines, which the driver checks against the goal):
 # 1. from ts, each exponent y(i) = vis_b(i) (1/ts - 1/vis_t0(i)): its
 #    range and the power of two it is a multiple of;
 # 2. from such a y, 10^y: every step of its fast path and the result's
