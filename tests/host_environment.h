@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+#include "host_call.h"
+
 #if defined(__x86_64__) || defined(_M_X64)
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -249,6 +251,42 @@ inline std::string enter(const Environment& env, bool* no_traps) {
   }
   if (fractions(nearest) != expected_fractions(env.rounding)) missing += "the host's arithmetic does not round as set; ";
   return missing;
+}
+
+// A call's inputs, and its whole effect on the calling thread: the results
+// array, istat, the exception flags and the control settings around it.
+struct State {
+  double ts;
+  double x[3];
+  std::int64_t nc;
+};
+
+struct Effect {
+  double results[8];
+  std::int64_t istat;
+  unsigned flags;
+  Control before, after;
+};
+
+// Calls r on s from the thread's environment with the host's flags set to
+// host_flags.
+inline Effect run(Routine r, const State& s, unsigned host_flags) {
+  double state[16] = {};
+  state[6] = s.ts;
+  state[7] = 0.5;
+  for (int i = 0; i < 3; ++i) state[8 + i] = s.x[i];
+  const std::int64_t pos[5] = {r == Routine::molar_mass ? 9 : 7, 8, 9, 1, 2};
+  const std::int64_t counts[3] = {s.nc, 0, 0};
+  const std::int64_t at = result_position;
+  Effect e;
+  for (double& v : e.results) v = untouched;
+  e.istat = -7;
+  set_flags(host_flags);
+  e.before = control();
+  invoke(r, state, counts, e.results, nullptr, pos, &at, &e.istat);
+  e.flags = flags();
+  e.after = control();
+  return e;
 }
 
 }  // namespace ravodude_test

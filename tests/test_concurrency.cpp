@@ -57,13 +57,7 @@ TEST(Concurrency, ThreadsAgreeWithOneThread) {
 // leave the thread's control settings as they were, and keep the thread's
 // exception flags, adding those the call raises in the default environment
 // (as test_fp_environment.cpp requires).
-struct EnvState {
-  double ts;
-  double x[3];
-  std::int64_t nc;
-};
-
-const EnvState env_states[] = {
+const State env_states[] = {
     // Inside every window, a zero component value among them.
     {300.0, {0.2, 0.3, 0.5}, 3}, {16.0, {0.2, 0.3, 0.5}, 2}, {1e5, {0.2, 0.3, 0.5}, 1},
     {300.0, {0.2, 0.0, 0.5}, 3},
@@ -73,39 +67,13 @@ const EnvState env_states[] = {
     {7.0, {0.2, 0.3, 0.5}, 3}, {-5.0, {0.2, 0.3, 0.5}, 3}, {0.0, {0.2, 0.3, 0.5}, 2}, {nan, {0.2, 0.3, 0.5}, 3},
 };
 
-// One call's whole effect.
-struct EnvEffect {
-  double results[8];
-  std::int64_t istat;
-  unsigned flags;
-  Control before, after;
-};
-
-EnvEffect run_in_thread(Routine r, const EnvState& s, unsigned host_flags) {
-  double state[16] = {};
-  state[6] = s.ts;
-  state[7] = 0.5;
-  for (int i = 0; i < 3; ++i) state[8 + i] = s.x[i];
-  const std::int64_t pos[5] = {r == Routine::molar_mass ? 9 : 7, 8, 9, 1, 2};
-  const std::int64_t counts[3] = {s.nc, 0, 0};
-  const std::int64_t at = result_position;
-  EnvEffect e;
-  for (double& v : e.results) v = untouched;
-  e.istat = -7;
-  set_flags(host_flags);
-  e.before = control();
-  invoke(r, state, counts, e.results, nullptr, pos, &at, &e.istat);
-  e.flags = flags();
-  e.after = control();
-  return e;
-}
 
 TEST(Concurrency, ThreadsInDifferentEnvironmentsGetTheDefaultBits) {
   records_to_null_device();
   constexpr std::size_t n_states = std::size(env_states), n_routines = std::size(all_routines);
-  std::vector<EnvEffect> want;
+  std::vector<Effect> want;
   for (Routine r : all_routines)
-    for (const EnvState& s : env_states) want.push_back(run_in_thread(r, s, 0));
+    for (const State& s : env_states) want.push_back(run(r, s, 0));
   set_flags(0);
 
   const Environment envs[] = {
@@ -137,8 +105,8 @@ TEST(Concurrency, ThreadsInDifferentEnvironmentsGetTheDefaultBits) {
         const std::size_t call = (k + t * 7) % (n_routines * n_states);
         const Routine r = all_routines[call / n_states];
         const unsigned host_flags = k % 2 ? all_flags : 0;
-        const EnvEffect e = run_in_thread(r, env_states[call % n_states], host_flags);
-        const EnvEffect& w = want[call];
+        const Effect e = run(r, env_states[call % n_states], host_flags);
+        const Effect& w = want[call];
         std::string why;
         for (int j = 0; j < 8; ++j)
           if (bits(e.results[j]) != bits(w.results[j])) why += " results(" + std::to_string(j + 1) + ")";
@@ -147,7 +115,7 @@ TEST(Concurrency, ThreadsInDifferentEnvironmentsGetTheDefaultBits) {
         if (e.flags != (host_flags | w.flags)) why += " flags";
         if (!why.empty()) {
           ++wrong;
-          const EnvState& s = env_states[call % n_states];
+          const State& s = env_states[call % n_states];
           char line[160];
           std::snprintf(line, sizeof line, "%s ts=%g x=(%g, %g, %g) nc=%lld:", name_of(r), s.ts, s.x[0], s.x[1],
                         s.x[2], static_cast<long long>(s.nc));

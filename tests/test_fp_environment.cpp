@@ -89,12 +89,6 @@ void leave() {
 constexpr Routine routines[] = {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
                                 Routine::viscosity, Routine::isotherm};
 
-struct State {
-  double ts;
-  double x[3];
-  std::int64_t nc;
-};
-
 // Temperatures around every threshold of the formulas: 1/ts overflowing,
 // 10^y and exp overflowing and going subnormal, cp's cube overflowing, the
 // square root of a negative or zero temperature, and the diagnostic record's
@@ -224,32 +218,6 @@ std::vector<State> states() {
   return all;
 }
 
-// One call's whole effect.
-struct Effect {
-  double results[8];
-  std::int64_t istat;
-  unsigned flags;
-  Control before, after;
-};
-
-Effect run(Routine r, const State& s, unsigned host_flags) {
-  double state[16] = {};
-  state[6] = s.ts;
-  state[7] = 0.5;
-  for (int i = 0; i < 3; ++i) state[8 + i] = s.x[i];
-  const std::int64_t pos[5] = {r == Routine::molar_mass ? 9 : 7, 8, 9, 1, 2};
-  const std::int64_t counts[3] = {s.nc, 0, 0};
-  const std::int64_t at = result_position;
-  Effect e;
-  for (double& v : e.results) v = untouched;
-  e.istat = -7;
-  set_flags(host_flags);
-  e.before = control();
-  invoke(r, state, counts, e.results, nullptr, pos, &at, &e.istat);
-  e.flags = flags();
-  e.after = control();
-  return e;
-}
 
 // --- Aimed states ---
 //
