@@ -8,8 +8,9 @@ import csv
 import math
 import os
 import struct
+import threading
 from pathlib import Path
-from typing import List, NamedTuple, Optional, Tuple
+from typing import Callable, List, NamedTuple, Optional, Tuple
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
 PUBLISHED_VALUES = SOURCE_DIR / "tests" / "data" / "published_values.csv"
@@ -23,6 +24,29 @@ def project_version() -> str:
     """The version CMake wrote into the build tree."""
     facts = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "project.txt"
     return dict(line.split("=", 1) for line in facts.read_text().splitlines())["version"]
+
+
+def run_together(work: Callable[[int], None], count: int) -> List[BaseException]:
+    """Runs work(0) to work(count - 1) in threads that start at once; returns what they raised.
+
+    A thread cannot fail the test itself, so what it raises is returned for the test to assert on.
+    """
+    start = threading.Barrier(count)
+    errors: List[BaseException] = []
+
+    def run(k: int) -> None:
+        try:
+            start.wait()
+            work(k)
+        except Exception as error:
+            errors.append(error)
+
+    threads = [threading.Thread(target=run, args=(k,)) for k in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return errors
 
 
 def bits(value: float) -> bytes:

@@ -1,7 +1,6 @@
 """One state, a number t and a list or tuple x: the quick path gives what the general path
 gives, bit for bit, with its warnings and errors, and each thread its own results."""
 
-import threading
 import warnings
 from fractions import Fraction
 
@@ -10,7 +9,7 @@ import pytest
 
 import ravodude
 from ravodude import _evaluate, _module
-from support import MIX, bits
+from support import MIX, bits, run_together
 
 FUNCTIONS = [(ravodude.molar_mass, _module.MOLAR_MASS),
              (ravodude.heat_capacity, _module.HEAT_CAPACITY),
@@ -155,28 +154,17 @@ def test_threads_calling_at_once_get_their_own_results():
     """Each thread its own states, so that a result that crossed to another thread shows."""
     threads = 6
     rounds = 2000
-    start = threading.Barrier(threads)
     states = [(200.0 + 50 * k, [0.1 * (k + 1), 0.3, 0.6 - 0.05 * k][:1 + k % 3]) for k in range(threads)]
     calls = [(f, (x,) if f is ravodude.molar_mass else (t, x)) for t, x in states for f, _ in FUNCTIONS]
     expected = [[bits(v) for v in numpy.atleast_1d(f(*a))] for f, a in calls]
     per_thread = [[i for i in range(len(calls)) if i % threads == k] for k in range(threads)]
     wrong = [0] * threads
-    errors = []
 
     def work(k):
-        try:
-            start.wait()
-            for _ in range(rounds):
-                for i in per_thread[k]:
-                    function, arguments = calls[i]
-                    wrong[k] += [bits(v) for v in numpy.atleast_1d(function(*arguments))] != expected[i]
-        except Exception as error:  # reported below
-            errors.append(error)
+        for _ in range(rounds):
+            for i in per_thread[k]:
+                function, arguments = calls[i]
+                wrong[k] += [bits(v) for v in numpy.atleast_1d(function(*arguments))] != expected[i]
 
-    workers = [threading.Thread(target=work, args=(k,)) for k in range(threads)]
-    for worker in workers:
-        worker.start()
-    for worker in workers:
-        worker.join()
-    assert errors == []
+    assert run_together(work, threads) == []
     assert wrong == [0] * threads

@@ -1,11 +1,9 @@
 """Threads calling at once get exactly the results of calls made one at a time."""
 
-import threading
-
 import numpy
 
 import ravodude
-from support import bits
+from support import bits, run_together
 
 THREADS = 4
 ROUNDS = 200
@@ -28,22 +26,11 @@ def sweep():
 
 def test_four_threads_get_the_results_of_one():
     reference = sweep()
-    start = threading.Barrier(THREADS)
     mismatches = [0] * THREADS
-    errors = []
 
     def work(index):
-        try:
-            start.wait()
-            for _ in range(ROUNDS):
-                mismatches[index] += sweep() != reference
-        except Exception as error:  # reported below; a thread cannot fail the test itself
-            errors.append(error)
+        for _ in range(ROUNDS):
+            mismatches[index] += sweep() != reference
 
-    threads = [threading.Thread(target=work, args=(i,)) for i in range(THREADS)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert errors == []
+    assert run_together(work, THREADS) == []
     assert mismatches == [0] * THREADS
