@@ -104,12 +104,13 @@ prove() {  # kind, script, label: reports the prover's verdict and output
 
 # Checks the script's step hand-off lines against its goal (see above).
 check_hand_offs() {  # script
+  grep -q "^# step hand-off: " "$1" || return 0
   python3 - "$1" <<'PYTHON'
 import re, sys
 text = open(sys.argv[1]).read()
 hand_offs = re.findall(r"^# step hand-off: (.+) -> (.+)$", text, re.M)
-if not hand_offs:
-    sys.exit(0)
+if len(hand_offs) != len(re.findall(r"^# step hand-off: ", text, re.M)):
+    sys.exit(f"FAILED  {sys.argv[1].rsplit('/', 1)[-1]}: a step hand-off line without FROM -> TO")
 goal = re.search(r"^\{\n(.*?)^\s*->\s*$(.*?)^\}", text, re.M | re.S)
 if not goal:
     sys.exit(f"FAILED  {sys.argv[1].rsplit('/', 1)[-1]}: step hand-off lines but no goal")
