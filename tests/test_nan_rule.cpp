@@ -20,7 +20,7 @@ constexpr std::uint64_t quiet = 0x7ff800000000abcd;
 constexpr std::uint64_t negative_quiet = 0xfff8000000000456;
 constexpr std::uint64_t signalling = 0x7ff00000000007a2;           // payload 1954
 constexpr std::uint64_t negative_signalling = 0xfff0000000000001;  // the smallest payload
-constexpr std::uint64_t inf = 0x7ff0000000000000;
+constexpr std::uint64_t positive_inf = 0x7ff0000000000000;
 constexpr std::uint64_t negative_inf = 0xfff0000000000000;
 constexpr std::uint64_t one = 0x3ff0000000000000;
 constexpr std::uint64_t largest = 0x7fefffffffffffff;
@@ -42,7 +42,7 @@ std::string hex(std::uint64_t u) {
 
 TEST(NanRule, TheFirstNaNReadMadeQuietElseTheDefault) {
   const Case cases[] = {
-      {"no NaN", true, one, {one, inf, negative_inf}, 3, default_nan},
+      {"no NaN", true, one, {one, positive_inf, negative_inf}, 3, default_nan},
       {"nothing read", false, quiet, {quiet}, 0, default_nan},
       {"quiet x(1)", true, one, {quiet, one}, 2, quiet},
       {"signalling made quiet, payload kept", true, one, {one, signalling}, 2, 0x7ff80000000007a2},
@@ -52,7 +52,7 @@ TEST(NanRule, TheFirstNaNReadMadeQuietElseTheDefault) {
       {"ts before x", true, negative_quiet, {signalling}, 1, negative_quiet},
       {"ts not read", false, negative_quiet, {one, signalling}, 2, 0x7ff80000000007a2},
       {"beyond values_read", true, one, {one, one, quiet}, 2, default_nan},
-      {"infinities and the largest finite are no NaN", true, inf, {negative_inf, largest}, 2, default_nan},
+      {"infinities and the largest finite are no NaN", true, positive_inf, {negative_inf, largest}, 2, default_nan},
   };
   for (const Case& c : cases) {
     std::vector<double> x;
@@ -66,9 +66,9 @@ TEST(NanRule, TheFirstNaNReadMadeQuietElseTheDefault) {
 // bits, and no element past count is looked at or written.
 TEST(NanRule, RewritesOnlyNaNResults) {
   const double x = from_bits(signalling);
-  const std::uint64_t before[] = {default_nan, 0x7ff8000000000000, one, 0x8000000000000000, inf,
+  const std::uint64_t before[] = {default_nan, 0x7ff8000000000000, one, 0x8000000000000000, positive_inf,
                                   negative_inf, signalling, 0x0000000000000001, negative_quiet, quiet};
-  const std::uint64_t after[] = {0x7ff80000000007a2, 0x7ff80000000007a2, one, 0x8000000000000000, inf,
+  const std::uint64_t after[] = {0x7ff80000000007a2, 0x7ff80000000007a2, one, 0x8000000000000000, positive_inf,
                                  negative_inf, 0x7ff80000000007a2, 0x0000000000000001, 0x7ff80000000007a2,
                                  quiet};
   constexpr std::int64_t count = 9;  // the last element is not a result
@@ -84,7 +84,7 @@ TEST(NanRule, RewritesOnlyNaNResults) {
 // Without a NaN result the inputs are not looked at: the rule costs an
 // ordinary call one test per result.
 TEST(NanRule, ReadsNoInputWithoutANaNResult) {
-  std::vector<double> results = {1.0, from_bits(inf), -0.0};
+  std::vector<double> results = {1.0, from_bits(positive_inf), -0.0};
   const std::vector<double> before = results;
   apply_nan_rule(nullptr, nullptr, 3, results.data(), 3);  // would fault on reading x
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(bits(results[i]), bits(before[i])) << i;
