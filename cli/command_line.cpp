@@ -1,7 +1,5 @@
 #include "command_line.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -54,41 +52,67 @@ std::string footer() {
          "the program ends quietly by SIGPIPE (on Windows, status 1).";
 }
 
-// CLI11's own messages, said in this tool's words.
-std::string parse_error_message(const CLI::App& app, const CLI::ParseError& e) {
-  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
-    const std::vector<std::string> extra = app.remaining();
-    const std::string first = extra.empty() ? std::string() : extra.front();
-    if (!first.empty() && first[0] == '-') return "there is no option " + first + " (see --help)";
-    return "'" + first + "' is not an option; values follow their option, as in -t " + first + " (see --help)";
-  }
-  // A single-value option given again: CLI11 would say it lacks a value.
-  for (const CLI::Option* opt : app.get_options()) {
-    if (opt->get_items_expected_max() == 1 && opt->count() > 1) {
-      const std::size_t times = opt->count();
-      return opt->get_name() + " was given " + (times == 2 ? std::string("twice") : std::to_string(times) + " times") +
-             "; give it once";
-    }
-  }
-  // The other errors name the option whose value is missing or unwanted.
-  const std::string what = e.what();
-  const auto names = [&what](const std::string& name) {
-    for (auto at = what.find(name); at != std::string::npos; at = what.find(name, at + 1)) {
-      const std::size_t after = at + name.size();
-      if (after == what.size() || !(std::isalnum(static_cast<unsigned char>(what[after])) || what[after] == '-'))
-        return true;
-    }
-    return false;
-  };
-  for (const CLI::Option* opt : app.get_options()) {
-    const std::string name = opt->get_name();
-    if (names(name)) return opt->get_type_name().empty() ? name + " takes no value" : name + " needs a value";
-  }
-  return "cannot read the command line (see --help)";
-}
-
 std::string times_given(int times) {
   return times == 2 ? std::string("twice") : std::to_string(times) + " times";
+}
+
+// An argument that names an option, as opposed to a value: "-" (standard
+// input) and negative numbers are values.
+bool names_option(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-' && !(std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.');
+}
+
+enum class Takes { nothing, one_value, values };
+
+struct OptionSpec {
+  std::string_view short_name;  // empty when there is none
+  std::string_view long_name;
+  Takes takes;
+  std::string_view value_kind;  // how --help names the value
+  std::string_view description;
+  std::optional<std::string> Options::*value = nullptr;  // where a single value goes
+  bool Options::*flag = nullptr;                         // a flag's; none for --help
+};
+
+// The options, in the order --help lists them; the component values are
+// counted in Options::composition_given.
+constexpr OptionSpec option_specs[] = {
+    {"-h", "--help", Takes::nothing, "", "Print this help message and exit"},
+    {"-t", "--temperature", Takes::one_value, "FLOAT", "Temperature in kelvin (default 300)", &Options::temperature},
+    {"-x", "--composition", Takes::values, "FLOAT ...", "One to three component values (default 0.2 0.3 0.5)"},
+    {"", "--from", Takes::one_value, "FLOAT", "Start of a temperature sweep, in kelvin", &Options::from},
+    {"", "--to", Takes::one_value, "FLOAT", "End of the sweep, in kelvin", &Options::to},
+    {"", "--step", Takes::one_value, "FLOAT", "Temperature step of the sweep, in kelvin", &Options::step},
+    {"", "--points", Takes::one_value, "INT", "Number of temperatures of the sweep, ends included", &Options::points},
+    {"", "--states", Takes::one_value, "FILE", "Read the states from a file ('-': standard input)", &Options::states},
+    {"", "--property", Takes::one_value, "NAMES", "Print only these properties (NAME,NAME...)",
+     &Options::properties},
+    {"", "--write-records", Takes::nothing, "",
+     "Compute loadings at or below 0 K; the module's records go to standard error", nullptr,
+     &Options::write_records},
+    {"", "--csv", Takes::nothing, "", "Write CSV instead of an aligned table", nullptr, &Options::csv},
+    {"", "--module", Takes::one_value, "PATH", "Module to load (default: ravodude beside this program)",
+     &Options::module_path},
+    {"", "--version", Takes::nothing, "", "Print the version and exit", nullptr, &Options::version},
+};
+
+std::string help_text() {
+  constexpr std::size_t name_width = 28;
+  std::string text =
+      "Evaluates the properties of a mixture of up to three components through the\n"
+      "ravodude module, at one temperature, over a sweep of temperatures, or for\n"
+      "states read from a file. The model is described in docs/model.md.\n"
+      "Usage: " + std::string(program) + " [OPTIONS]\n"
+      "\n"
+      "Options:\n";
+  for (const OptionSpec& spec : option_specs) {
+    std::string name = spec.short_name.empty() ? std::string() : std::string(spec.short_name) + ",";
+    name += spec.long_name;
+    if (!spec.value_kind.empty()) name += " " + std::string(spec.value_kind);
+    name.resize(std::max(name.size() + 1, name_width), ' ');
+    text += "  " + name + std::string(spec.description) + "\n";
+  }
+  return text + "\n" + footer() + "\n";
 }
 
 Temperatures temperatures(const Options& o) {
@@ -214,48 +238,60 @@ std::string warning_negative_component(double x) {
 }
 
 CommandLine read_command_line(int argc, const char* const* argv) {
-  CLI::App app{"Evaluates the properties of a mixture of up to three components through the\n"
-               "ravodude module, at one temperature, over a sweep of temperatures, or for\n"
-               "states read from a file. The model is described in docs/model.md.",
-               program};
-  app.get_formatter()->column_width(30);
-  app.footer(footer());
   Options o;
-  app.add_option("-t,--temperature", o.temperature, "Temperature in kelvin (default 300)")->type_name("FLOAT");
-  app.add_option_function<std::vector<std::string>>(
-         "-x,--composition",
-         [&o](const std::vector<std::string>& values) {
-           ++o.composition_given;
-           o.composition = values;
-         },
-         "One to three component values (default 0.2 0.3 0.5)")
-      ->type_name("FLOAT")
-      ->expected(1, CLI::detail::expected_max_vector_size)
-      ->trigger_on_parse();
-  app.add_option("--from", o.from, "Start of a temperature sweep, in kelvin")->type_name("FLOAT");
-  app.add_option("--to", o.to, "End of the sweep, in kelvin")->type_name("FLOAT");
-  app.add_option("--step", o.step, "Temperature step of the sweep, in kelvin")->type_name("FLOAT");
-  app.add_option("--points", o.points, "Number of temperatures of the sweep, ends included")->type_name("INT");
-  app.add_option("--states", o.states, "Read the states from a file ('-': standard input)")->type_name("FILE");
-  app.add_option("--property", o.properties, "Print only these properties (NAME,NAME...)")->type_name("NAMES");
-  app.add_flag("--write-records", o.write_records,
-               "Compute loadings at or below 0 K; the module's records go to standard error");
-  app.add_flag("--csv", o.csv, "Write CSV instead of an aligned table");
-  app.add_option("--module", o.module_path, "Module to load (default: ravodude beside this program)")
-      ->type_name("PATH");
-  app.add_flag("--version", o.version, "Print the version and exit");
+  int times[std::size(option_specs)] = {};  // how many times each single-value option appeared
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!names_option(arg))
+      throw UsageError{"'" + std::string(arg) + "' is not an option; values follow their option, as in -t " +
+                       std::string(arg) + " (see --help)"};
+    // --name=value, or -n followed at once by its value.
+    const bool is_long = arg.starts_with("--");
+    const std::size_t name_end = is_long ? std::min(arg.find('='), arg.size()) : 2;
+    const std::string_view name = arg.substr(0, name_end);
+    const auto spec = std::find_if(std::begin(option_specs), std::end(option_specs), [name](const OptionSpec& s) {
+      return s.long_name == name || (!s.short_name.empty() && s.short_name == name);
+    });
+    if (spec == std::end(option_specs)) throw UsageError{"there is no option " + std::string(arg) + " (see --help)"};
+    const std::string long_name(spec->long_name);
+    const bool attached = name_end < arg.size();
+    if (spec->takes == Takes::nothing) {
+      if (attached) throw UsageError{long_name + " takes no value"};
+      if (spec->flag == nullptr) {  // --help: what follows is not read
+        CommandLine command;
+        command.action = CommandLine::Action::help;
+        command.help = help_text();
+        return command;
+      }
+      o.*spec->flag = true;
+      continue;
+    }
+    // The first value is taken whatever it looks like: -t -5 is a temperature.
+    std::string value;
+    if (attached) {
+      value = arg.substr(is_long ? name_end + 1 : name_end);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      throw UsageError{long_name + " needs a value"};
+    }
+    if (spec->takes == Takes::one_value) {
+      ++times[spec - std::begin(option_specs)];
+      o.*spec->value = std::move(value);
+      continue;
+    }
+    // The component values: the first, then the arguments up to the next option.
+    ++o.composition_given;
+    o.composition = {std::move(value)};
+    while (i + 1 < argc && !names_option(argv[i + 1])) o.composition.emplace_back(argv[++i]);
+  }
+  for (std::size_t k = 0; k < std::size(option_specs); ++k) {
+    if (times[k] > 1)
+      throw UsageError{std::string(option_specs[k].long_name) + " was given " + times_given(times[k]) +
+                       "; give it once"};
+  }
 
   CommandLine command;
-  try {
-    // CLI11 takes a non-const argv; it reads it only.
-    app.parse(argc, const_cast<char**>(argv));
-  } catch (const CLI::CallForHelp&) {
-    command.action = CommandLine::Action::help;
-    command.help = app.help();
-    return command;
-  } catch (const CLI::ParseError& e) {
-    throw UsageError{parse_error_message(app, e)};
-  }
   if (o.version) {
     command.action = CommandLine::Action::version;
     return command;

@@ -10,7 +10,7 @@
 # install gets, and the Debian package's control file is made for
 # tools/release to complete.
 if(NOT TARGET ravodude-eval)
-  message(FATAL_ERROR "The release packages hold ravodude-eval: configure with RAVODUDE_BUILD_TOOLS=ON and CLI11")
+  message(FATAL_ERROR "The release packages hold ravodude-eval: configure with RAVODUDE_BUILD_TOOLS=ON")
 endif()
 
 set(RAVODUDE_PACKAGE_MAINTAINER "ravodude maintainers <ravodude@example.org>" CACHE STRING

@@ -1,6 +1,6 @@
 #!/bin/sh
-# A configure without GoogleTest, Google Benchmark and CLI11 still builds the
-# module, and says in one line each what it leaves out.
+# A configure without GoogleTest and Google Benchmark still builds the module
+# and ravodude-eval, and says in one line each what it leaves out.
 # Usage: configure_minimal.sh SOURCE_DIR SCRATCH_BUILD_DIR C_COMPILER CXX_COMPILER
 set -eu
 source_dir=$1 build_dir=$2
@@ -8,12 +8,10 @@ rm -rf "$build_dir"
 out=$(cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_COMPILER="$3" -DCMAKE_CXX_COMPILER="$4" \
         -DRAVODUDE_BUILD_TESTS=ON -DRAVODUDE_BUILD_TOOLS=ON -DRAVODUDE_BUILD_BENCHMARKS=ON \
-        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-        -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON)
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 status=0
 for line in "GoogleTest not found: the tests are not built" \
-            "Google Benchmark not found: the benchmarks are not built" \
-            "CLI11 not found: ravodude-eval is not built"; do
+            "Google Benchmark not found: the benchmarks are not built"; do
   count=$(printf '%s\n' "$out" | grep -cxF -- "-- $line" || true)
   if [ "$count" != 1 ]; then
     echo "FAIL: the configure printed \"$line\" $count times"
@@ -22,11 +20,11 @@ for line in "GoogleTest not found: the tests are not built" \
 done
 [ $status -eq 0 ] || { printf '%s\n' "$out"; exit 1; }
 cmake --build "$build_dir" --parallel 2 >/dev/null
-for built in ravodude.so python/ravodude/__init__.py; do
+for built in ravodude.so ravodude-eval python/ravodude/__init__.py; do
   [ -f "$build_dir/$built" ] || { echo "FAIL: no $built"; exit 1; }
 done
-for skipped in ravodude-eval module_tests ravodude_bench; do
+for skipped in module_tests ravodude_bench; do
   [ ! -e "$build_dir/$skipped" ] || { echo "FAIL: $skipped was built"; exit 1; }
 done
 rm -rf "$build_dir"
-echo "without GoogleTest, Google Benchmark and CLI11: the module is built, the rest left out"
+echo "without GoogleTest and Google Benchmark: the module and ravodude-eval are built, the rest left out"

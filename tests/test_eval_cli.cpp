@@ -155,7 +155,17 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
       {{"--states", ""}, "--states needs a file name, or - for standard input"},
       {{"--states", "no-such-file.csv"}, "cannot read no-such-file.csv: No such file or directory"},
       {{"--bogus"}, "there is no option --bogus (see --help)"},
+      {{"--bogus=3"}, "there is no option --bogus=3 (see --help)"},
+      {{"--tem", "300"}, "there is no option --tem (see --help)"},
+      {{"-q5"}, "there is no option -q5 (see --help)"},
+      {{"--"}, "there is no option -- (see --help)"},
       {{"300"}, "'300' is not an option; values follow their option, as in -t 300 (see --help)"},
+      {{"-t", "300", "-5"}, "'-5' is not an option; values follow their option, as in -t -5 (see --help)"},
+      {{"--csv=true"}, "--csv takes no value"},
+      {{"-x", "0.2", "-inf"}, "there is no option -inf (see --help)"},
+      {{"-x", "0.2", "--"}, "there is no option -- (see --help)"},
+      {{"--property="}, "--property: there is no property ''; the properties are molar_mass, "
+                        "heat_capacity, enthalpy, viscosity, loading"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -172,6 +182,34 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
   // The loader's own words follow the tool's.
   EXPECT_EQ(run_tool({"--module", "no-such-module.so"}).err.rfind("ravodude-eval: cannot load module 'no-such-module.so': ", 0), 0u);
   EXPECT_NE(run_tool({"--module", PARTIAL_MODULE_PATH}).err.find("does not export SU55IF_PUGVISC"), std::string::npos);
+}
+
+// Each spelling of an option and its values gives the same table as the
+// plain one: a value joined to its option, and negative values, which are
+// values, not options.
+TEST(EvalTool, OptionSpellings) {
+  const struct {
+    std::vector<std::string> args, same_as;
+  } cases[] = {
+      {{"-t250"}, {"-t", "250"}},
+      {{"--temperature=250"}, {"-t", "250"}},
+      {{"-t", "-5", "--write-records"}, {"--temperature=-5", "--write-records"}},
+      {{"-x", "0.1", "-0.2", ".3"}, {"--composition", "0.1", "-0.2", "0.3"}},
+      {{"-x-0.5", "1"}, {"-x", "-0.5", "1"}},
+      {{"--composition=0.5", "0.5"}, {"-x", "0.5", "0.5"}},
+      {{"--csv", "--csv", "--property=enthalpy"}, {"--csv", "--property", "enthalpy"}},
+      {{"--from=200", "--to", "300", "--points=2"}, {"--from", "200", "--to", "300", "--points", "2"}},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + ' ';
+    const ChildResult r = run_tool(c.args);
+    const ChildResult expected = run_tool(c.same_as);
+    ASSERT_EQ(expected.status, 0) << joined << expected.err;
+    EXPECT_EQ(r.status, 0) << joined << r.err;
+    EXPECT_EQ(r.out, expected.out) << joined;
+    EXPECT_EQ(r.err, expected.err) << joined;
+  }
 }
 
 std::string record(int icomp, const char* ts_field) {
