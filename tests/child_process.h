@@ -143,8 +143,14 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+  // A cross build's tests run under an emulator, which cannot start a
+  // program of the target's processor by itself: the child runs under it too.
+  std::vector<std::string> command = argv;
+#ifdef RAVODUDE_CHILD_EMULATOR
+  command.insert(command.begin(), {RAVODUDE_CHILD_EMULATOR});
+#endif
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
   pid_t pid = -1;

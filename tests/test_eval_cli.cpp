@@ -461,7 +461,7 @@ TEST(EvalTool, VersionAndHelp) {
 // Rows are written as they are evaluated: a long sweep takes no more memory
 // than a short one.
 TEST(EvalTool, MemoryStaysFlat) {
-  if (!RAVODUDE_MEASURE_MEMORY) GTEST_SKIP() << "sanitizer shadow memory would be measured";
+  if (!RAVODUDE_MEASURE_MEMORY) GTEST_SKIP() << "a sanitizer's shadow memory or an emulator's own would be measured";
   for (const char* form : {"--csv", "--module"}) {  // CSV, then a table
     std::vector<std::string> args = {tool, "--from", "1", "--to", "1000000", "--points", "1000000", form};
     if (args.back() == "--module") args.push_back(RAVODUDE_MODULE_PATH);
@@ -477,7 +477,7 @@ TEST(EvalTool, MemoryStaysFlat) {
 // States read from standard input are evaluated and written as they come:
 // ten million of them take no more memory than a short sweep.
 TEST(EvalTool, StatesFromStandardInputStream) {
-  if (!RAVODUDE_MEASURE_MEMORY) GTEST_SKIP() << "sanitizer shadow memory would be measured";
+  if (!RAVODUDE_MEASURE_MEMORY) GTEST_SKIP() << "a sanitizer's shadow memory or an emulator's own would be measured";
   constexpr int states = 10'000'000;
   const auto ten_million = [](int fd) {
     std::string block;

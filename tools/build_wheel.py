@@ -8,10 +8,12 @@ the same files as in the other packages; the module, ravodude.so or
 ravodude.dll, goes with the package's array loop (ravodude_arrays.so,
 ravodude_arrays.dll) into the package's folder native-libs, which has no
 __init__.py, and the wheel's _module_path.py points there.
-The description is the packages' README, as Markdown, which CMake writes into
-the build tree from the project README.
-The platform tag is read from the binaries: an x86-64 DLL is win_amd64, a Linux
-module manylinux_X_Y for the newest glibc they need (never below 2.17). The
+The description is the packages' README without links, as Markdown, which
+CMake writes into the build tree from the project README
+(cmake/RavodudeUserDocs.cmake).
+The platform tag is read from the binaries: an x86-64 DLL is win_amd64, an
+x86-64 or aarch64 Linux module manylinux_X_Y_<processor> for the newest glibc
+they need (never below 2.17). The
 zip's timestamps are SOURCE_DATE_EPOCH (or 1980-01-01), its entries in a
 fixed order with fixed modes, so the same inputs give the same bytes.
 
@@ -49,9 +51,9 @@ Version = Tuple[int, ...]
 GLIBC_FLOOR = (2, 17)
 # Libraries that glibc itself provides: all that the module may need.
 GLIBC_LIBRARIES = ("libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0", "librt.so.1",
-                   "ld-linux-x86-64.so.2")
+                   "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1")
 # The platforms that wheels are built for.
-ELF_MACHINES = {62: "x86_64"}
+ELF_MACHINES = {62: "x86_64", 183: "aarch64"}
 PE_MACHINES = {0x8664: "win_amd64"}
 
 
@@ -197,7 +199,7 @@ def build_wheel(build_dir: Path, out_dir: Path, source_date_epoch: Optional[str]
                                  f"package looks for it")
             binaries.append(binary.resolve())
         return write_wheel(*binaries, packages[0], out_dir, source_date_epoch,
-                           project_facts(build_dir), (build_dir / "packaging" / "README.md").read_text())
+                           project_facts(build_dir), (build_dir / "packaging" / "description.md").read_text())
 
 
 def write_wheel(module: Path, array_loop: Path, package_dir: Path, out_dir: Path,

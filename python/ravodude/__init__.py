@@ -104,8 +104,8 @@ Finding the module
     2. otherwise the file named by the environment variable ``RAVODUDE_MODULE``;
     3. otherwise the module beside this package: in its folder native-libs
        when installed from a wheel, under the same prefix when installed by
-       the Debian package or ``cmake --install``, in the build tree for the
-       build's copy.
+       the Debian package python3-ravodude or ``cmake --install``, in the
+       build tree for the build's copy.
     The module is loaded on the first call, not on import. A ModuleLoadError
     (an OSError) says why it could not be loaded or which routines it lacks,
     where its path came from and what the path is.

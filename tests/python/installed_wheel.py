@@ -43,8 +43,8 @@ def test_no_binary_passes_for_a_python_module():
 
 
 def test_version_and_metadata():
-    # The packages' README, as CMake made it from the project's README.
-    readme = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "packaging" / "README.md"
+    # The packages' README without links, as the build made it from the project's README.
+    readme = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "packaging" / "description.md"
     assert ravodude.__version__ == metadata.version("ravodude") == project_version()
     meta = metadata.metadata("ravodude")
     assert meta["License"] == "MIT"

@@ -30,6 +30,8 @@ check_wheel = load_script(SOURCE_DIR / "tools" / "release-checks" / "check_wheel
     ((2, 18), "x86_64", "manylinux_2_18_x86_64"),
     ((2, 28), "x86_64", "manylinux_2_28_x86_64"),
     ((2, 34), "x86_64", "manylinux_2_34_x86_64"),
+    ((2, 17), "aarch64", "manylinux_2_17_aarch64.manylinux2014_aarch64"),
+    ((2, 28), "aarch64", "manylinux_2_28_aarch64"),
 ])
 def test_manylinux_tags(glibc, arch, tag):
     assert build_wheel.manylinux_tag(glibc, arch) == tag

@@ -2,14 +2,21 @@
 # Checks the release packages as a user meets them. SHA256SUMS must match.
 # Each archive is unpacked into a fresh folder and must hold exactly its list
 # of files, with no path of this source or build tree inside, the user README
-# and the licence. Linux: the binaries need nothing but glibc 2.17, lintian
-# finds nothing to warn of in the Debian package, and the tarball and the Debian package
-# serve a consumer through find_package and pkg-config while the build tree is
-# moved away, and the package's metadata names the runtimes dpkg-shlibdeps
-# finds; the manual page's examples run as shown. Windows, under Wine: the MSVC import library names exactly the five
-# routines and links a consumer with lld-link and no C runtime, the MinGW
-# import library links another, ravodude-eval.exe prints what the Linux tool
-# prints, and the DLL's version resource carries the project's version.
+# and the pages of docs/ made for the packages, whose links all lead to
+# files of the package, and the licence; the README lists every file of the
+# release and names no build tree. Linux, x86-64 and aarch64: the binaries
+# need nothing but glibc 2.17, lintian finds nothing to warn of in the six
+# Debian packages, whose metadata make Debian's split and name the C library
+# their binaries need; the x86-64 tarball serves a consumer through
+# find_package and pkg-config while the build tree is moved away, and every
+# install recipe of docs/installing.md runs as given, in a throwaway root
+# (check_recipes.sh), the Debian packages' among them; the manual page's
+# examples run as shown. The aarch64 packages run under QEMU
+# (check_aarch64.sh). Windows, under Wine: the MSVC import library names
+# exactly the five routines and links a consumer with lld-link and no C
+# runtime, the MinGW import library links another, ravodude-eval.exe prints
+# what the Linux tool prints, and the DLL's version resource carries the
+# project's version. Then the wheels (check_wheels.sh).
 # Usage: check_packages.sh PACKAGES_DIR LINUX_BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,16 +26,10 @@ linux_build=$(cd "$2" && pwd)
 
 version=$(sed -n 's/^version=//p' "$linux_build/project.txt")
 description=$(sed -n 's/^description=//p' "$linux_build/project.txt")
-arch=$(dpkg --print-architecture)
 mapfile -t routines <"$root/tests/data/routines.txt"
 
 scratch=$(mktemp -d)
-moved_build=""
-cleanup() {
-  [ -z "$moved_build" ] || mv "$moved_build" "$linux_build"
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 
 die() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
@@ -43,6 +44,7 @@ llvm_tool() {
 }
 
 unpack() {  # archive, fresh folder
+  mkdir -p "$(dirname "$2")"
   mkdir "$2"
   case $1 in
     *.deb) dpkg-deb -x "$1" "$2" ;;
@@ -60,81 +62,143 @@ but should hold:
 $want"
 }
 
+# The Linux processors, as the tarballs and wheels name them and as Debian does.
+processors=(x86_64 aarch64)
+declare -A debian_arch=([x86_64]=amd64 [aarch64]=arm64)
+debian_packages=(ravodude ravodude-dev python3-ravodude)
 zip=ravodude-$version-windows-x86_64.zip
-tarball=ravodude-$version-linux-x86_64.tar.gz
-deb=ravodude_${version}_$arch.deb
+release=("$zip")
+for processor in "${processors[@]}"; do
+  release+=("ravodude-$version-linux-$processor.tar.gz")
+  for package in "${debian_packages[@]}"; do
+    release+=("${package}_${version}_${debian_arch[$processor]}.deb")
+  done
+done
+shopt -s nullglob
+for platform in "manylinux_*_x86_64*" "manylinux_*_aarch64*" win_amd64; do
+  # shellcheck disable=SC2206
+  wheel=("$packages"/ravodude-"$version"-py3-none-$platform.whl)
+  [ ${#wheel[@]} -eq 1 ] || die "not one wheel ravodude-$version-py3-none-$platform.whl: ${wheel[*]}"
+  release+=("$(basename "${wheel[0]}")")
+done
+shopt -u nullglob
 
-step "the release folder holds the three packages, the two wheels and their checksums"
-wheels=$(cd "$packages" && ls ravodude-"$version"-py3-none-*.whl)
-# shellcheck disable=SC2086
-expect_files "$packages" "$zip" "$tarball" "$deb" $wheels SHA256SUMS
+step "the release folder holds the ZIP, two tarballs, six Debian packages, three wheels and their checksums"
+expect_files "$packages" "${release[@]}" SHA256SUMS
 (cd "$packages" && sha256sum --quiet -c SHA256SUMS) || die "SHA256SUMS does not match"
-# shellcheck disable=SC2086
-for file in "$zip" "$tarball" "$deb" $wheels; do
+for file in "${release[@]}"; do
   grep -q "  $file\$" "$packages/SHA256SUMS" || die "SHA256SUMS lacks $file"
 done
 
 step "each archive holds exactly its files"
-unpack "$packages/$tarball" "$scratch/tarball"
-unpack "$packages/$deb" "$scratch/deb"
-unpack "$packages/$zip" "$scratch/zip"
-linux_files=(bin/ravodude-eval include/ravodude.h include/ravodude.f90 lib/ravodude.so
-             lib/cmake/ravodude/ravodudeConfig.cmake lib/cmake/ravodude/ravodudeConfigVersion.cmake
-             lib/cmake/ravodude/ravodudeTargets.cmake
-             lib/cmake/ravodude/ravodudeTargets-relwithdebinfo.cmake lib/pkgconfig/ravodude.pc
-             lib/python3/dist-packages/ravodude/__init__.py lib/python3/dist-packages/ravodude/_evaluate.py
-             lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py
-             lib/python3/dist-packages/ravodude/_version.py
-             lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so
-             share/man/man1/ravodude-eval.1.gz)
-tarball_files=("${linux_files[@]}" README.md LICENSE)
-deb_files=("${linux_files[@]}" share/doc/ravodude/README.md share/doc/ravodude/copyright
-           share/doc/ravodude/changelog.gz share/lintian/overrides/ravodude)
+pages=(docs/model.md docs/curves.png docs/exactness.md docs/floating-point.md docs/diagnostic-line.md
+       docs/python.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md)
+module_files=(bin/ravodude-eval lib/ravodude.so share/man/man1/ravodude-eval.1.gz)
+development_files=(include/ravodude.h include/ravodude.f90
+                   lib/cmake/ravodude/ravodudeConfig.cmake lib/cmake/ravodude/ravodudeConfigVersion.cmake
+                   lib/cmake/ravodude/ravodudeTargets.cmake
+                   lib/cmake/ravodude/ravodudeTargets-relwithdebinfo.cmake lib/pkgconfig/ravodude.pc)
+python_files=(lib/python3/dist-packages/ravodude/__init__.py lib/python3/dist-packages/ravodude/_evaluate.py
+              lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py
+              lib/python3/dist-packages/ravodude/_version.py
+              lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so)
+user_docs=(README.md "${pages[@]}")
+tarball_files=("${module_files[@]}" "${development_files[@]}" "${python_files[@]}" "${user_docs[@]}" LICENSE)
+declare -A deb_files=(
+  [ravodude]="${module_files[*]} ${user_docs[*]/#/share/doc/ravodude/} share/doc/ravodude/copyright
+              share/doc/ravodude/changelog.gz share/lintian/overrides/ravodude"
+  [ravodude-dev]="${development_files[*]} share/doc/ravodude-dev share/lintian/overrides/ravodude-dev"
+  [python3-ravodude]="${python_files[*]} share/doc/python3-ravodude share/lintian/overrides/python3-ravodude"
+)
 windows_files=(ravodude.dll ravodude.def ravodude.lib ravodude.dll.a include/ravodude.h
-               include/ravodude.f90 ravodude-eval.exe README.md LICENSE)
-tar_prefix=$scratch/tarball/ravodude-$version-linux-x86_64
+               include/ravodude.f90 ravodude-eval.exe "${user_docs[@]}" LICENSE)
 zip_dir=$scratch/zip/ravodude-$version-windows-x86_64
-expect_files "$scratch/tarball" "${tarball_files[@]/#/ravodude-$version-linux-x86_64/}"
-expect_files "$scratch/deb" "${deb_files[@]/#/usr/}"
+unpack "$packages/$zip" "$scratch/zip"
 expect_files "$scratch/zip" "${windows_files[@]/#/ravodude-$version-windows-x86_64/}"
+doc_folders=("$zip_dir")
+for processor in "${processors[@]}"; do
+  name=ravodude-$version-linux-$processor
+  unpack "$packages/$name.tar.gz" "$scratch/tarball-$processor"
+  expect_files "$scratch/tarball-$processor" "${tarball_files[@]/#/$name/}"
+  doc_folders+=("$scratch/tarball-$processor/$name")
+  arch=${debian_arch[$processor]}
+  for package in "${debian_packages[@]}"; do
+    unpack "$packages/${package}_${version}_$arch.deb" "$scratch/deb-$arch/$package"
+    # shellcheck disable=SC2206
+    files=(${deb_files[$package]})
+    expect_files "$scratch/deb-$arch/$package" "${files[@]/#/usr/}"
+  done
+  for package in ravodude-dev python3-ravodude; do
+    [ "$(readlink "$scratch/deb-$arch/$package/usr/share/doc/$package")" = ravodude ] ||
+      die "${package}_$arch: usr/share/doc/$package does not lead to ravodude's folder"
+  done
+  doc_folders+=("$scratch/deb-$arch/ravodude/usr/share/doc/ravodude")
+done
+tar_prefix=$scratch/tarball-x86_64/ravodude-$version-linux-x86_64
 
 step "no package names this source tree, nor the build tree or its sources"
 build_source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$linux_build/CMakeCache.txt")
 [ -n "$build_source" ] || die "$linux_build/CMakeCache.txt names no source tree"
-for tree in "$root" "$build_source" "$linux_build"; do
-  if grep -rlF "$tree/" "$scratch"; then die "the files above name $tree"; fi
-done
+if grep -rlF -e "$root/" -e "$build_source/" -e "$linux_build/" "$scratch"; then
+  die "the files above name $root, $build_source or $linux_build"
+fi
 
-step "each package holds the user README, with no links, and the licence"
-for readme in "$tar_prefix/README.md" "$zip_dir/README.md" "$scratch/deb/usr/share/doc/ravodude/README.md"; do
-  cmp -s "$readme" "$linux_build/packaging/README.md" || die "$readme is not the user README"
+step "each package holds the user README and the pages made for it, their links all inside it, and the licence"
+(cd "$linux_build/packaging" && sha256sum "${user_docs[@]}") >"$scratch/user-docs"
+for folder in "${doc_folders[@]}"; do
+  (cd "$folder" && sha256sum --quiet -c "$scratch/user-docs") ||
+    die "$folder: the files above are not those made for the packages"
 done
-if grep -nE '\]\(|<!--' "$linux_build/packaging/README.md"; then die "the user README has links or comments"; fi
-for license in "$tar_prefix/LICENSE" "$zip_dir/LICENSE"; do
+# shellcheck disable=SC2046
+/usr/bin/python3 "$root/tests/check_doc_links.py" $(for folder in "${doc_folders[@]}"; do
+                                             printf "$folder/%s\n" "${user_docs[@]}" | grep '\.md$'
+                                           done) >"$scratch/links" || die "$(cat "$scratch/links")"
+user_readme=$linux_build/packaging/README.md
+if grep -n '<!--\|build/' "$user_readme"; then die "the user README has comments or paths of a build tree"; fi
+for file in "${release[@]}"; do
+  grep -qF "\`$file\`" "$user_readme" || die "the user README's table lacks $file"
+done
+if grep -n '](' "$linux_build/packaging/description.md"; then die "the wheels' description has links"; fi
+for license in "$zip_dir/LICENSE" "$scratch"/tarball-*/*/LICENSE; do
   cmp -s "$license" "$root/LICENSE" || die "$license is not LICENSE"
 done
 # The copyright file's licence text, unindented, is LICENSE's.
-sed -n '/^License: Expat$/,$p' "$scratch/deb/usr/share/doc/ravodude/copyright" | tail -n +2 |
-  sed -e 's/^ //' -e 's/^\.$//' >"$scratch/copyright-terms"
-tail -n +5 "$root/LICENSE" | cmp -s - "$scratch/copyright-terms" ||
-  die "the copyright file's terms differ from LICENSE: $(tail -n +5 "$root/LICENSE" | diff - "$scratch/copyright-terms")"
-grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$scratch/deb/usr/share/doc/ravodude/copyright" ||
-  die "the copyright file does not name LICENSE's holders"
+for arch in "${debian_arch[@]}"; do
+  copyright=$scratch/deb-$arch/ravodude/usr/share/doc/ravodude/copyright
+  sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//' >"$scratch/copyright-terms"
+  tail -n +5 "$root/LICENSE" | cmp -s - "$scratch/copyright-terms" ||
+    die "the copyright file's terms differ from LICENSE: $(tail -n +5 "$root/LICENSE" | diff - "$scratch/copyright-terms")"
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$copyright" ||
+    die "the copyright file does not name LICENSE's holders"
+done
 
 step "the Linux binaries need nothing newer than glibc 2.17"
-bash "$here/check_elf_deps.sh" "$tar_prefix/bin/ravodude-eval" "$tar_prefix/lib/ravodude.so" \
-  "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so"
-# The Python package's array loop needs no library at all, so no glibc either.
+declare -A highest
+for processor in "${processors[@]}"; do
+  tarball=$scratch/tarball-$processor/ravodude-$version-linux-$processor
+  deb=$scratch/deb-${debian_arch[$processor]}/ravodude/usr
+  bash "$here/check_elf_deps.sh" "$tarball/bin/ravodude-eval" "$tarball/lib/ravodude.so" \
+    "$deb/bin/ravodude-eval" "$deb/lib/ravodude.so"
+  highest[$processor]=$(bash "$here/check_elf_deps.sh" --highest "$deb/bin/ravodude-eval" "$deb/lib/ravodude.so")
+done
+# The Python package's array loop needs no library at all on x86-64, so no
+# glibc either; on aarch64 the C library's memcpy.
 array_loop=lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so
-for file in "$tar_prefix/$array_loop" "$scratch/deb/usr/$array_loop"; do
+for file in "$tar_prefix/$array_loop" "$scratch/deb-amd64/python3-ravodude/usr/$array_loop"; do
   imports=$(readelf -W --dyn-syms "$file" | awk '$7 == "UND" && $8 != "" && $5 != "WEAK"')
   needed=$(readelf -W --dynamic "$file" | grep '(NEEDED)' || true)
   [ -z "$imports$needed" ] || die "$file needs $needed $imports"
 done
-highest=$(bash "$here/check_elf_deps.sh" --highest "$scratch/deb/usr/bin/ravodude-eval" "$scratch/deb/usr/lib/ravodude.so")
+bash "$here/check_elf_deps.sh" "$scratch/tarball-aarch64/ravodude-$version-linux-aarch64/$array_loop" \
+  "$scratch/deb-arm64/python3-ravodude/usr/$array_loop"
+for processor in "${processors[@]}"; do
+  echo "newest glibc symbol version, $processor: GLIBC_${highest[$processor]}"
+done
 
-step "the manual page has examples, and each runs as shown"
-gzip -dc "$scratch/deb/usr/share/man/man1/ravodude-eval.1.gz" >"$scratch/ravodude-eval.1"
+step "the manual page has examples, and each runs as shown; it is the same on both processors"
+gzip -dc "$scratch/deb-amd64/ravodude/usr/share/man/man1/ravodude-eval.1.gz" >"$scratch/ravodude-eval.1"
+cmp -s "$scratch"/deb-{amd64,arm64}/ravodude/usr/share/man/man1/ravodude-eval.1.gz ||
+  die "the manual pages of the two processors differ"
 sed -n '/^\.SH EXAMPLES/,/^\.SH [^E]/s/^\.B ravodude\\-eval//p' "$scratch/ravodude-eval.1" | sed 's/\\-/-/g' \
   >"$scratch/examples"
 [ -s "$scratch/examples" ] || die "the manual page has no EXAMPLES section: $(grep '^\.SH' "$scratch/ravodude-eval.1")"
@@ -146,75 +210,128 @@ while IFS= read -r example_args; do
   ! grep '^ravodude-eval:' "$scratch/example-output" || die "ravodude-eval$example_args complained"
 done <"$scratch/examples"
 
-step "lintian finds no error and no warning in the Debian package"
-lintian --fail-on error,warning "$packages/$deb" || die "lintian"
-
-step "the Debian package's metadata"
-info=$(dpkg-deb --info "$packages/$deb")
-field() { dpkg-deb --field "$packages/$deb" "$1"; }
-[ "$(field Package)" = ravodude ] || die "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || die "Version: $(field Version)"
-[ "$(field Architecture)" = "$arch" ] || die "Architecture: $(field Architecture)"
-[ -n "$(field Maintainer)" ] || die "no Maintainer: $info"
-[ "$(field Description | head -n 1)" = "$description" ] || die "Description: $(field Description)"
-[ "$(field Depends)" = "libc6 (>= $highest), python3" ] ||
-  die "Depends: $(field Depends), not the C library from $highest and Python 3"
-
-step "Linux consumers of the tarball and of the Debian package, the build tree moved away"
-moved_build=$(mktemp -d "$(dirname "$linux_build")/build-moved-away.XXXXXX")
-rmdir "$moved_build"
-mv "$linux_build" "$moved_build"
-sh "$root/tests/consume_installed.sh" "$tar_prefix" "$root/tests/consumer" "${CC:-cc}"
-sh "$root/tests/consume_installed.sh" "$scratch/deb/usr" "$root/tests/consumer" "${CC:-cc}"
-"$tar_prefix/bin/ravodude-eval" >"$scratch/linux-table"
-mv "$moved_build" "$linux_build"
-moved_build=""
-
-readobj=$(llvm_tool llvm-readobj)
-clang=$(llvm_tool clang)
-lld_link=$(llvm_tool lld-link)
-
-step "the MSVC import library names exactly the five routines"
-imports=$("$readobj" "$zip_dir/ravodude.lib" |
-          awk '/^File: /{file=$2} /^Type: /{type=$2} /^Name type: /{how=$3}
-               /^Symbol: __imp_/{print file, type, how, substr($2, 7)}' | LC_ALL=C sort)
-want=$(printf 'ravodude.dll code name %s\n' "${routines[@]}")
-[ "$imports" = "$want" ] || die "ravodude.lib imports:
-$imports"
-
-step "a consumer linked by lld-link against ravodude.lib, without a C runtime, under Wine"
-"$clang" --target=x86_64-pc-windows-msvc -ffreestanding -O2 -Wall -Werror \
-  -I "$zip_dir/include" -c "$here/msvc_consumer.c" -o "$scratch/msvc_consumer.obj"
-"$lld_link" /nologo /entry:consumer_entry /subsystem:console /nodefaultlib \
-  /out:"$zip_dir/msvc_consumer.exe" "$scratch/msvc_consumer.obj" "$zip_dir/ravodude.lib"
-status=0
-wine "$zip_dir/msvc_consumer.exe" || status=$?
-[ "$status" -eq 0 ] || die "msvc_consumer.exe: status $status (1: wrong bits, 2: istat not set)"
-
-step "a consumer linked by MinGW against ravodude.dll.a, under Wine"
-x86_64-w64-mingw32-gcc -O2 -I "$zip_dir/include" "$root/tests/consumer/consumer.c" \
-  "$zip_dir/ravodude.dll.a" -o "$zip_dir/mingw_consumer.exe"
-wine "$zip_dir/mingw_consumer.exe"
-
-step "ravodude-eval.exe prints the default table as the Linux tool does"
-wine "$zip_dir/ravodude-eval.exe" | tr -d '\r' >"$scratch/windows-table"
-grep -q '^temperature_K ' "$scratch/linux-table" || die "the Linux table has no header: $(cat "$scratch/linux-table")"
-cmp -s "$scratch/linux-table" "$scratch/windows-table" ||
-  die "the tables differ: $(diff "$scratch/linux-table" "$scratch/windows-table")"
-
-step "the DLL and the EXE carry no link time"
-for pe in "$zip_dir/ravodude.dll" "$zip_dir/ravodude-eval.exe"; do
-  stamp=$(x86_64-w64-mingw32-objdump -p "$pe" | awk '/^Time\/Date/ && !seen {print; seen = 1}')
-  case $stamp in
-    *" 1970") ;;
-    *) die "$pe: link time $stamp" ;;
-  esac
+step "the Debian packages' metadata: Debian's split"
+for processor in "${processors[@]}"; do
+  arch=${debian_arch[$processor]}
+  for package in "${debian_packages[@]}"; do
+    deb=$packages/${package}_${version}_$arch.deb
+    # The control file read once: a field's first line by its name.
+    declare -A control=()
+    while IFS= read -r line; do
+      case $line in
+        " "*) ;;
+        *:*) control[${line%%:*}]=${line#*: } ;;
+      esac
+    done < <(dpkg-deb --field "$deb")
+    field() { echo "${control[$1]:-}"; }
+    [ "$(field Package)" = "$package" ] || die "$deb: Package: $(field Package)"
+    [ "$(field Version)" = "$version" ] || die "$deb: Version: $(field Version)"
+    [ "$(field Architecture)" = "$arch" ] || die "$deb: Architecture: $(field Architecture)"
+    [ -n "$(field Maintainer)" ] || die "$deb: no Maintainer: $(dpkg-deb --info "$deb")"
+    case $package in
+      ravodude)
+        summary=$description recommends="" source=""
+        depends="libc6 (>= ${highest[$processor]})"
+        [ "$(field Multi-Arch)" = no ] || die "$deb: Multi-Arch: $(field Multi-Arch), not no: both processors' packages hold usr/lib/ravodude.so" ;;
+      ravodude-dev)
+        summary="$description - development files" recommends="" source=ravodude
+        depends="ravodude (= $version)" ;;
+      python3-ravodude)
+        summary="$description - Python 3 package" recommends=python3-numpy source=ravodude
+        depends="ravodude (= $version), python3"
+        loop_glibc=$(bash "$here/check_elf_deps.sh" --highest "$scratch/deb-$arch/$package/usr/$array_loop")
+        [ -z "$loop_glibc" ] || depends="libc6 (>= $loop_glibc), $depends" ;;
+    esac
+    [ "$(field Description)" = "$summary" ] || die "$deb: Description: $(field Description)"
+    [ "$(field Depends)" = "$depends" ] || die "$deb: Depends: $(field Depends), not $depends"
+    [ "$(field Recommends)" = "$recommends" ] || die "$deb: Recommends: $(field Recommends), not $recommends"
+    [ "$(field Source)" = "$source" ] || die "$deb: Source: $(field Source), not $source"
+  done
 done
 
-step "the DLL's version resource"
-x86_64-w64-mingw32-gcc -O2 "$here/version_info.c" -lversion -o "$scratch/version_info.exe"
-wine "$scratch/version_info.exe" "$zip_dir/ravodude.dll" | tr -d '\r' >"$scratch/version"
-cat >"$scratch/version.want" <<WANT
+"$tar_prefix/bin/ravodude-eval" >"$scratch/linux-table"
+
+# A command that sees an empty folder where the build tree is, in a mount
+# namespace of its own: whatever the packages need must be in them.
+without_build_tree() {  # command...
+  unshare --mount sh -c 'mount -t tmpfs hidden "$0" && exec "$@"' "$linux_build" "$@"
+}
+
+# The checks below are independent of each other, and each mostly runs one
+# process at a time: they run side by side, each with a log of its own,
+# shown in turn.
+groups=()
+group() {  # name, command...
+  (set -e; "${@:2}") >"$scratch/group.$1" 2>&1 &
+  groups+=("$1:$!")
+}
+
+debian_lintian() {
+  step "lintian finds no error and no warning in the Debian packages"
+  lintian --fail-on error,warning "$packages"/*.deb 2>"$scratch/lintian-errors" ||
+    die "lintian: $(cat "$scratch/lintian-errors")"
+}
+group lintian debian_lintian
+
+aarch64_packages() {
+  step "the aarch64 packages under QEMU"
+  bash "$here/check_aarch64.sh" "$packages" "$version"
+}
+group aarch64 aarch64_packages
+
+linux_consumers() {
+  step "a consumer of the x86-64 tarball, and every install recipe, where the build tree is hidden"
+  without_build_tree sh "$root/tests/consume_installed.sh" "$tar_prefix" "$root/tests/consumer" "${CC:-cc}"
+  bash "$here/check_recipes.sh" "$packages" "$version" "$linux_build"
+}
+group linux linux_consumers
+
+windows_package() {
+  readobj=$(llvm_tool llvm-readobj)
+  clang=$(llvm_tool clang)
+  lld_link=$(llvm_tool lld-link)
+
+  step "the MSVC import library names exactly the five routines"
+  imports=$("$readobj" "$zip_dir/ravodude.lib" |
+            awk '/^File: /{file=$2} /^Type: /{type=$2} /^Name type: /{how=$3}
+                 /^Symbol: __imp_/{print file, type, how, substr($2, 7)}' | LC_ALL=C sort)
+  want=$(printf 'ravodude.dll code name %s\n' "${routines[@]}")
+  [ "$imports" = "$want" ] || die "ravodude.lib imports:
+  $imports"
+
+  step "a consumer linked by lld-link against ravodude.lib, without a C runtime, under Wine"
+  "$clang" --target=x86_64-pc-windows-msvc -ffreestanding -O2 -Wall -Werror \
+    -I "$zip_dir/include" -c "$here/msvc_consumer.c" -o "$scratch/msvc_consumer.obj"
+  "$lld_link" /nologo /entry:consumer_entry /subsystem:console /nodefaultlib \
+    /out:"$zip_dir/msvc_consumer.exe" "$scratch/msvc_consumer.obj" "$zip_dir/ravodude.lib"
+  status=0
+  wine "$zip_dir/msvc_consumer.exe" || status=$?
+  [ "$status" -eq 0 ] || die "msvc_consumer.exe: status $status (1: wrong bits, 2: istat not set)"
+
+  step "a consumer linked by MinGW against ravodude.dll.a, under Wine"
+  x86_64-w64-mingw32-gcc -O2 -I "$zip_dir/include" "$root/tests/consumer/consumer.c" \
+    "$zip_dir/ravodude.dll.a" -o "$zip_dir/mingw_consumer.exe"
+  wine "$zip_dir/mingw_consumer.exe"
+
+  step "ravodude-eval.exe prints the default table as the Linux tool does"
+  wine "$zip_dir/ravodude-eval.exe" | tr -d '\r' >"$scratch/windows-table"
+  grep -q '^temperature_K ' "$scratch/linux-table" || die "the Linux table has no header: $(cat "$scratch/linux-table")"
+  cmp -s "$scratch/linux-table" "$scratch/windows-table" ||
+    die "the tables differ: $(diff "$scratch/linux-table" "$scratch/windows-table")"
+
+  step "the DLL and the EXE carry no link time"
+  for pe in "$zip_dir/ravodude.dll" "$zip_dir/ravodude-eval.exe"; do
+    stamp=$(x86_64-w64-mingw32-objdump -p "$pe" | awk '/^Time\/Date/ && !seen {print; seen = 1}')
+    case $stamp in
+      *" 1970") ;;
+      *) die "$pe: link time $stamp" ;;
+    esac
+  done
+
+  step "the DLL's version resource"
+  x86_64-w64-mingw32-gcc -O2 "$here/version_info.c" -lversion -o "$scratch/version_info.exe"
+  wine "$scratch/version_info.exe" "$zip_dir/ravodude.dll" | tr -d '\r' >"$scratch/version"
+  cat >"$scratch/version.want" <<WANT
 file version: $version.0
 product version: $version.0
 ProductName: ravodude
@@ -222,9 +339,22 @@ FileDescription: $description
 FileVersion: $version
 ProductVersion: $version
 WANT
-cmp -s "$scratch/version" "$scratch/version.want" ||
-  die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
+  cmp -s "$scratch/version" "$scratch/version.want" ||
+    die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
+}
 
-"$here/check_wheels.sh" "$packages" "$linux_build"
+windows_and_wheels() {
+  windows_package
+  "$here/check_wheels.sh" "$packages" "$linux_build"
+}
+group windows windows_and_wheels
 
+failed=""
+for entry in "${groups[@]}"; do
+  status=0
+  wait "${entry#*:}" || status=$?
+  cat "$scratch/group.${entry%%:*}"
+  [ "$status" -eq 0 ] || failed="$failed ${entry%%:*}"
+done
+[ -z "$failed" ] || die "failed:$failed"
 echo "release packages: all checks passed"

@@ -11,7 +11,7 @@ native-libs), the module and the array loop for its platform tag in that
 folder, and the dist-info; every file is in RECORD with its sha256 and size;
 METADATA gives the name, the project's version and description, the
 licence, a Requires-Python, NumPy as the extra "numpy", and the packages'
-README as a Markdown description. Prints each wheel's name, size and
+README without links as a Markdown description. Prints each wheel's name, size and
 contents.
 """
 
@@ -29,6 +29,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 PACKAGE_SOURCES = ("__init__.py", "_evaluate.py", "_module.py")
 BINARIES = "native-libs"
+# The e_machine field of each Linux platform's ELF modules.
+ELF_MACHINES = {"x86_64": b"\x3e\x00", "aarch64": b"\xb7\x00"}
 
 
 class WheelCheckError(Exception):
@@ -74,8 +76,11 @@ def check_wheel(path):
     match = re.fullmatch(rf"ravodude-{re.escape(version)}-py3-none-([a-z0-9_.]+)\.whl", path.name)
     require(match, f"{path.name} is not ravodude-{version}-py3-none-<platform>.whl")
     tags = match.group(1).split(".")
-    if all(re.fullmatch(r"manylinux(_\d+_\d+|2014)_x86_64", tag) for tag in tags):
+    linux = [re.fullmatch(r"manylinux(?:_\d+_\d+|2014)_(\w+)", tag) for tag in tags]
+    processors = {tag_match.group(1) for tag_match in linux if tag_match}
+    if all(linux) and len(processors) == 1 and processors <= set(ELF_MACHINES):
         suffix = ".so"
+        processor = processors.pop()
     else:
         require(tags == ["win_amd64"], f"unexpected platform tags {tags}")
         suffix = ".dll"
@@ -101,8 +106,8 @@ def check_wheel(path):
                              ("Summary", project("description")),
                              ("Provides-Extra", "numpy")):
             require(meta[field] == value, f"METADATA {field}: {meta[field]!r}, not {value!r}")
-        user_readme = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "packaging" / "README.md"
-        require(meta.get_payload() == user_readme.read_text(), "the description is not the user README")
+        description = Path(os.environ["RAVODUDE_TEST_BUILD_DIR"]) / "packaging" / "description.md"
+        require(meta.get_payload() == description.read_text(), "the description is not the user README")
         require(re.fullmatch(r">=3\.\d+", meta["Requires-Python"] or ""),
                 f"Requires-Python: {meta['Requires-Python']!r}")
         require(re.fullmatch(r'numpy(>=[0-9.]+)?; extra == "numpy"', meta["Requires-Dist"] or ""),
@@ -127,8 +132,8 @@ def check_wheel(path):
                 require(binary[:2] == b"MZ" and binary[pe:pe + 6] == b"PE\0\0\x64\x86",
                         f"{name} is not an x86-64 DLL")
             else:
-                require(binary[:4] == b"\x7fELF" and binary[18:20] == b"\x3e\x00",
-                        f"{name} is not an x86-64 ELF module")
+                require(binary[:4] == b"\x7fELF" and binary[18:20] == ELF_MACHINES[processor],
+                        f"{name} is not an ELF module for {processor}")
         contents = [(entry.filename, entry.file_size) for entry in archive.infolist()]
     return path.name, path.stat().st_size, contents
 

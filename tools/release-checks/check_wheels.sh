@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Checks the two wheels of a release as a user meets them. Both: name, tag,
+# Checks the three wheels of a release as a user meets them. Each: name, tag,
 # contents, RECORD and metadata (check_wheel.py), and the module inside is
 # the one of the tarball or the ZIP. Linux: the tag claims no older glibc
-# than the module needs; the wheel installs with pip into a fresh virtual
-# environment of Debian's Python, where the package gives the published
-# values and the array results from the module inside it, and pip uninstall
-# leaves the environment as it was. Windows: the package, unpacked as pip
+# than the module needs; the x86-64 wheel installs with pip into a fresh
+# virtual environment of Debian's Python, where the package gives the
+# published values and the array results from the module inside it, and pip
+# uninstall leaves the environment as it was (the aarch64 wheel runs under
+# QEMU: check_aarch64.sh). Windows: the package, unpacked as pip
 # lays it out, loads the ravodude.dll in its folder native-libs; Linux has no
 # Windows Python, so the same loading code shows it by naming that DLL when it
 # cannot load it, and by loading a Linux module put there under the DLL's
@@ -36,52 +37,67 @@ user_python() {
 }
 
 shopt -s nullglob
-linux_wheels=("$packages/ravodude-$version-py3-none-manylinux_"*_x86_64*.whl)
-windows_wheels=("$packages/ravodude-$version-py3-none-win_amd64.whl")
+linux_wheels=() windows_wheels=("$packages/ravodude-$version-py3-none-win_amd64.whl")
+for processor in x86_64 aarch64; do
+  wheel=("$packages/ravodude-$version-py3-none-manylinux_"*_$processor*.whl)
+  [ ${#wheel[@]} -eq 1 ] || die "not one $processor Linux wheel: ${wheel[*]}"
+  linux_wheels+=("${wheel[0]}")
+done
 shopt -u nullglob
-[ ${#linux_wheels[@]} -eq 1 ] || die "not one Linux wheel: ${linux_wheels[*]}"
 [ ${#windows_wheels[@]} -eq 1 ] || die "no Windows wheel"
-linux_wheel=${linux_wheels[0]} windows_wheel=${windows_wheels[0]}
+linux_wheel=${linux_wheels[0]} windows_wheel=${windows_wheels[0]}  # x86-64
 
 step "name, tag, contents, RECORD and metadata of each wheel"
-"$python" "$here/check_wheel.py" "$linux_wheel" "$windows_wheel"
-"$python" -m zipfile -e "$linux_wheel" "$scratch/linux"
+"$python" "$here/check_wheel.py" "${linux_wheels[@]}" "$windows_wheel"
 "$python" -m zipfile -e "$windows_wheel" "$scratch/windows"
-module=$scratch/linux/ravodude/native-libs/ravodude.so
-array_loop=$scratch/linux/ravodude/native-libs/ravodude_arrays.so
 dll=$scratch/windows/ravodude/native-libs/ravodude.dll
-if grep -rlF "$root/" "$scratch/linux" "$scratch/windows"; then die "the files above name $root"; fi
+for wheel in "${linux_wheels[@]}"; do
+  "$python" -m zipfile -e "$wheel" "$scratch/$(basename "$wheel")"
+done
+if grep -rlF "$root/" "$scratch"; then die "the files above name $root"; fi
 
-step "the modules inside are those of the tarball and the ZIP"
+step "the modules inside are those of the tarballs and the ZIP"
 "$python" -m zipfile -e "$packages/ravodude-$version-windows-x86_64.zip" "$scratch/zip"
-tar -xzf "$packages/ravodude-$version-linux-x86_64.tar.gz" -C "$scratch"
 same_module() { "$python" "$here/check_wheel.py" --same-module "$@"; }
-same_module "$scratch/ravodude-$version-linux-x86_64/lib/ravodude.so" "$module" ||
-  die "the Linux wheel's module is not the tarball's"
+for wheel in "${linux_wheels[@]}"; do
+  processor=$(basename "$wheel" .whl | sed 's/.*_\(x86_64\|aarch64\)$/\1/')
+  tar -xzf "$packages/ravodude-$version-linux-$processor.tar.gz" -C "$scratch"
+  same_module "$scratch/ravodude-$version-linux-$processor/lib/ravodude.so" \
+    "$scratch/$(basename "$wheel")/ravodude/native-libs/ravodude.so" ||
+    die "the $processor Linux wheel's module is not the tarball's"
+done
 same_module "$scratch/zip/ravodude-$version-windows-x86_64/ravodude.dll" "$dll" ||
   die "the Windows wheel's DLL is not the ZIP's"
 
-step "the Linux wheel's tag and the glibc its module and array loop need"
-needs=$(objdump -T "$module" "$array_loop" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
-tag=$(basename "$linux_wheel" .whl | sed -n 's/.*-manylinux_\([0-9]*\)_\([0-9]*\)_x86_64.*/\1.\2/p')
-[ "$(printf '%s\n' "$needs" "$tag" | sort -V | tail -n 1)" = "$tag" ] ||
-  die "tagged for glibc $tag, the module needs $needs"
-needed=$(objdump -p "$module" "$array_loop" | awk '$1 == "NEEDED" {print $2}')
-if ! grep -qvE '^lib(c|m|dl|pthread|rt)\.so\.' <<<"$needed"; then
-  # Nothing but glibc: the tag is exactly what it needs, at least 2.17 (with its legacy alias).
-  want=$(printf '%s\n' "$needs" 2.17 | sort -V | tail -n 1)
-  [ "$tag" = "$want" ] || die "tagged for glibc $tag, the module needs $needs"
-  case $linux_wheel in
-    *manylinux2014_x86_64.whl) [ "$tag" = 2.17 ] || die "manylinux2014 on a glibc $tag wheel" ;;
-    *) [ "$tag" != 2.17 ] || die "a glibc 2.17 wheel without the manylinux2014 alias" ;;
-  esac
-fi
-echo "the module and the array loop need glibc $needs: $(basename "$linux_wheel")"
+step "each Linux wheel's tag and the glibc its module and array loop need"
+for wheel in "${linux_wheels[@]}"; do
+  processor=$(basename "$wheel" .whl | sed 's/.*_\(x86_64\|aarch64\)$/\1/')
+  module=$scratch/$(basename "$wheel")/ravodude/native-libs/ravodude.so
+  array_loop=$scratch/$(basename "$wheel")/ravodude/native-libs/ravodude_arrays.so
+  needs=$(objdump -T "$module" "$array_loop" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+  tag=$(basename "$wheel" .whl | sed -n "s/.*-manylinux_\([0-9]*\)_\([0-9]*\)_$processor.*/\1.\2/p")
+  [ "$(printf '%s\n' "$needs" "$tag" | sort -V | tail -n 1)" = "$tag" ] ||
+    die "tagged for glibc $tag, the module needs $needs"
+  needed=$(objdump -p "$module" "$array_loop" | awk '$1 == "NEEDED" {print $2}')
+  if ! grep -qvE '^lib(c|m|dl|pthread|rt)\.so\.' <<<"$needed"; then
+    # Nothing but glibc: the tag is exactly what it needs, at least 2.17 (with its legacy alias).
+    want=$(printf '%s\n' "$needs" 2.17 | sort -V | tail -n 1)
+    [ "$tag" = "$want" ] || die "tagged for glibc $tag, the module needs $needs"
+    case $wheel in
+      *manylinux2014_$processor.whl) [ "$tag" = 2.17 ] || die "manylinux2014 on a glibc $tag wheel" ;;
+      *) [ "$tag" != 2.17 ] || die "a glibc 2.17 wheel without the manylinux2014 alias" ;;
+    esac
+  fi
+  echo "the module and the array loop need glibc $needs: $(basename "$wheel")"
+done
 
 step "pip installs the Linux wheel into a fresh virtual environment"
-user_python "$python" -m venv --system-site-packages "$scratch/venv"
+# Without a pip of its own, whose making takes seconds: Debian's pip works
+# on the environment's interpreter.
+pip_in_venv() { user_python "$python" -m pip --python "$scratch/venv/bin/python" "$@"; }
+user_python "$python" -m venv --system-site-packages --without-pip "$scratch/venv"
 (cd "$scratch/venv" && find . | LC_ALL=C sort) >"$scratch/venv-before"
-user_python "$scratch/venv/bin/python" -m pip install --no-index "$linux_wheel"
+pip_in_venv install --no-index "$linux_wheel"
 
 step "there: the published values, arrays, workers, Dask, and the binaries inside the installed package"
 user_python env PYTHONDONTWRITEBYTECODE=1 RAVODUDE_TEST_BUILD_DIR="$RAVODUDE_TEST_BUILD_DIR" \
@@ -93,7 +109,7 @@ step "pip uninstall leaves nothing behind"
 # Imported once as a user imports it, writing what Python writes.
 user_python "$scratch/venv/bin/python" -c \
   'import numpy, ravodude; ravodude.viscosity(numpy.ones(2), [1.0])'
-user_python "$scratch/venv/bin/python" -m pip uninstall -y ravodude
+pip_in_venv uninstall -y ravodude
 (cd "$scratch/venv" && find . | LC_ALL=C sort) >"$scratch/venv-after"
 cmp -s "$scratch/venv-before" "$scratch/venv-after" ||
   die "left behind: $(diff "$scratch/venv-before" "$scratch/venv-after")"
@@ -114,7 +130,7 @@ case $found in
   "cannot load the ravodude module beside the package, $dll: "*) ;;
   *) die "the Windows package does not look for $dll: $found" ;;
 esac
-cp "$module" "$dll"
+cp "$scratch/$(basename "$linux_wheel")/ravodude/native-libs/ravodude.so" "$dll"
 found=$(windows_package)
 want=$(printf '%s\n%s' "$dll" "$("$python" -c 'print((0.000561857206375202).hex())')")
 [ "$found" = "$want" ] || die "with a module under the DLL's name: $found"
