@@ -64,7 +64,7 @@ bool names_option(std::string_view arg) {
 
 enum class Takes { nothing, one_value, values };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view short_name;  // empty when there is none
   std::string_view long_name;
   Takes takes;
@@ -76,7 +76,7 @@ struct OptionSpec {
 
 // The options, in the order --help lists them; the component values are
 // counted in Options::composition_given.
-constexpr OptionSpec option_specs[] = {
+constexpr OptionRule option_rules[] = {
     {"-h", "--help", Takes::nothing, "", "Print this help message and exit"},
     {"-t", "--temperature", Takes::one_value, "FLOAT", "Temperature in kelvin (default 300)", &Options::temperature},
     {"-x", "--composition", Takes::values, "FLOAT ...", "One to three component values (default 0.2 0.3 0.5)"},
@@ -105,12 +105,12 @@ std::string help_text() {
       "Usage: " + std::string(program) + " [OPTIONS]\n"
       "\n"
       "Options:\n";
-  for (const OptionSpec& spec : option_specs) {
-    std::string name = spec.short_name.empty() ? std::string() : std::string(spec.short_name) + ",";
-    name += spec.long_name;
-    if (!spec.value_kind.empty()) name += " " + std::string(spec.value_kind);
+  for (const OptionRule& rule : option_rules) {
+    std::string name = rule.short_name.empty() ? std::string() : std::string(rule.short_name) + ",";
+    name += rule.long_name;
+    if (!rule.value_kind.empty()) name += " " + std::string(rule.value_kind);
     name.resize(std::max(name.size() + 1, name_width), ' ');
-    text += "  " + name + std::string(spec.description) + "\n";
+    text += "  " + name + std::string(rule.description) + "\n";
   }
   return text + "\n" + footer() + "\n";
 }
@@ -239,7 +239,7 @@ std::string warning_negative_component(double x) {
 
 CommandLine read_command_line(int argc, const char* const* argv) {
   Options o;
-  int times[std::size(option_specs)] = {};  // how many times each single-value option appeared
+  int times[std::size(option_rules)] = {};  // how many times each single-value option appeared
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!names_option(arg))
@@ -249,21 +249,21 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     const bool is_long = arg.starts_with("--");
     const std::size_t name_end = is_long ? std::min(arg.find('='), arg.size()) : 2;
     const std::string_view name = arg.substr(0, name_end);
-    const auto spec = std::find_if(std::begin(option_specs), std::end(option_specs), [name](const OptionSpec& s) {
-      return s.long_name == name || (!s.short_name.empty() && s.short_name == name);
+    const auto rule = std::find_if(std::begin(option_rules), std::end(option_rules), [name](const OptionRule& r) {
+      return r.long_name == name || (!r.short_name.empty() && r.short_name == name);
     });
-    if (spec == std::end(option_specs)) throw UsageError{"there is no option " + std::string(arg) + " (see --help)"};
-    const std::string long_name(spec->long_name);
+    if (rule == std::end(option_rules)) throw UsageError{"there is no option " + std::string(arg) + " (see --help)"};
+    const std::string long_name(rule->long_name);
     const bool attached = name_end < arg.size();
-    if (spec->takes == Takes::nothing) {
+    if (rule->takes == Takes::nothing) {
       if (attached) throw UsageError{long_name + " takes no value"};
-      if (spec->flag == nullptr) {  // --help: what follows is not read
+      if (rule->flag == nullptr) {  // --help: what follows is not read
         CommandLine command;
         command.action = CommandLine::Action::help;
         command.help = help_text();
         return command;
       }
-      o.*spec->flag = true;
+      o.*rule->flag = true;
       continue;
     }
     // The first value is taken whatever it looks like: -t -5 is a temperature.
@@ -275,9 +275,9 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     } else {
       throw UsageError{long_name + " needs a value"};
     }
-    if (spec->takes == Takes::one_value) {
-      ++times[spec - std::begin(option_specs)];
-      o.*spec->value = std::move(value);
+    if (rule->takes == Takes::one_value) {
+      ++times[rule - std::begin(option_rules)];
+      o.*rule->value = std::move(value);
       continue;
     }
     // The component values: the first, then the arguments up to the next option.
@@ -285,9 +285,9 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     o.composition = {std::move(value)};
     while (i + 1 < argc && !names_option(argv[i + 1])) o.composition.emplace_back(argv[++i]);
   }
-  for (std::size_t k = 0; k < std::size(option_specs); ++k) {
+  for (std::size_t k = 0; k < std::size(option_rules); ++k) {
     if (times[k] > 1)
-      throw UsageError{std::string(option_specs[k].long_name) + " was given " + times_given(times[k]) +
+      throw UsageError{std::string(option_rules[k].long_name) + " was given " + times_given(times[k]) +
                        "; give it once"};
   }
 
