@@ -13,12 +13,16 @@ nearest it, as the compiler reads one; a zero's sign counts. A Sollya list
 stands for its elements, name_i or name_i_j."""
 import ast
 import re
+import runpy
 import subprocess
 import sys
 from fractions import Fraction
 from pathlib import Path
 
 NUMBER = r"-?0x[0-9a-fA-F]*\.?[0-9a-fA-F]*p[-+]?[0-9]+|-?[0-9]+b-?[0-9]+|-?[0-9.]+(?:e[-+]?[0-9]+)?"
+
+# An array's elements as the preludes name them, name_i and name_i_j.
+FLAT = runpy.run_path(str(Path(__file__).resolve().parents[1] / "src" / "math" / "proofs" / "constants.py"))["flat"]
 
 # The preludes the proof driver makes: (constants.py, kind, the folder it reads).
 PRELUDES = [("properties/proofs/constants.py", "gappa", "properties"),
@@ -47,17 +51,9 @@ def value(text: str):
 def elements(name: str, text: str):
     """(name, number) pairs of a number or of a Sollya list, flattened."""
     if not text.startswith("[|"):
-        yield name, text
-        return
+        return [(name, text)]
     listed = ast.literal_eval(re.sub(NUMBER, lambda m: repr(m.group(0)), text.replace("[|", "[").replace("|]", "]")))
-
-    def flat(prefix, v):
-        if isinstance(v, str):
-            yield prefix, v
-        else:
-            for i, item in enumerate(v):
-                yield from flat(f"{prefix}_{i}", item)
-    yield from flat(name, listed)
+    return FLAT(name, listed)
 
 
 def definitions(text: str, origin: str) -> dict:

@@ -57,5 +57,5 @@ for name in README.md constants.py missing.g ../both/true.g; do
 done
 expect 0 "^proved  true.sollya \([0-9]+ s\) +proved: one is 1 *$" "a script named" --in "$tmp/both" true.sollya
 
-[ $status -eq 0 ] && echo "the driver runs a folder's scripts, of each kind present, and refuses names that are not scripts there"
+[ $status -ne 0 ] || echo "the driver runs a folder's scripts, of each kind there, and refuses names of no script there"
 exit $status
