@@ -189,7 +189,7 @@ inline bool within(double x, double a, double b) {
 
 // The ranges of the fast paths (exp.h), low <= |x| < high: exp(708) and
 // exp(-708), 10^307 and 10^-307 are normal doubles; below low the result is
-// 1 + x.
+// 1 + x (1 + y).
 inline constexpr double exp_fast_low = 0x1p-54;
 inline constexpr double exp_fast_high = 708.0;
 inline constexpr double pow10_fast_low = 0x1p-56;
