@@ -117,7 +117,7 @@ Triple exp_triple(const Triple& r, std::int64_t j) {
 // that sum, below 2^-156 absolute: for the smallest results it is larger
 // than accurate_error (proofs/README.md).
 double finish(const Triple& v, int m, bool* settled) noexcept {
-  double err = 0x1p-139 * v.hi;  // accurate_error, with room to spare
+  double err = finish_error * v.hi;
   Triple w = v;
   bool subnormal = false;
   if (m <= -1022) {

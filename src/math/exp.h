@@ -69,10 +69,10 @@ template <class Ops>
 
 template <class Ops>
 [[gnu::always_inline]] inline double exp(double x) noexcept {
-  // exp(708) and exp(-708) are normal doubles; NaN fails the range test.
-  if (detail::within(x, 0x1p-54, 708.0)) [[likely]] {
+  // NaN fails the range test.
+  if (detail::within(x, detail::exp_fast_low, detail::exp_fast_high)) [[likely]] {
     return exp_in_range<Ops>(x);
-  } else if (detail::magnitude(x) < detail::magnitude(0x1p-54)) {
+  } else if (detail::magnitude(x) < detail::magnitude(detail::exp_fast_low)) {
     return 1.0 + x;  // exp(x) lies nearer 1 than any midpoint: this rounds to 1
   }
   return detail::exp_rest(x);
@@ -82,10 +82,9 @@ template <class Ops>
 template <class Ops>
 [[gnu::always_inline]] inline double pow10(double y) noexcept {
   double result;
-  // 10^307 and 10^-307 are normal doubles.
-  if (detail::within(y, 0x1p-56, 307.0)) [[likely]] {
+  if (detail::within(y, detail::pow10_fast_low, detail::pow10_fast_high)) [[likely]] {
     if (detail::settle<Ops>(detail::reduce_pow10<Ops>(y), &result)) [[likely]] return result;
-  } else if (detail::magnitude(y) < detail::magnitude(0x1p-56)) {
+  } else if (detail::magnitude(y) < detail::magnitude(detail::pow10_fast_low)) {
     return 1.0 + y;  // 10^y lies within 2^-54.8 of 1: this rounds to 1
   }
   return detail::pow10_rest(y);

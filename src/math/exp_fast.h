@@ -187,6 +187,14 @@ inline bool within(double x, double a, double b) {
   return magnitude(x) - magnitude(a) < magnitude(b) - magnitude(a);
 }
 
+// The ranges of the fast paths (exp.h), low <= |x| < high: exp(708) and
+// exp(-708), 10^307 and 10^-307 are normal doubles; below low the result is
+// 1 + x (1 + y).
+inline constexpr double exp_fast_low = 0x1p-54;
+inline constexpr double exp_fast_high = 708.0;
+inline constexpr double pow10_fast_low = 0x1p-56;
+inline constexpr double pow10_fast_high = 307.0;
+
 // The fast estimate settles the result when both ends of its error interval
 // round alike: all but about one argument in 4000. The sum of the estimate's
 // parts lies between the two ends and so rounds alike too; it is computed

@@ -23,6 +23,9 @@ inline bool normalized(const Triple& t) { return t.hi + t.mid == t.hi && t.mid +
 Triple accurate_exp(double x, int* m) noexcept;
 Triple accurate_pow10(double y, int* m) noexcept;
 inline constexpr double accurate_error = 0x1p-140;
+// finish's error interval, relative to v.hi: accurate_error with room to
+// spare (proofs/exp_polynomials.sollya checks that it covers it).
+inline constexpr double finish_error = 0x1p-139;
 
 // The double nearest v 2^m for an accurate value v; *settled is false when
 // v's error interval holds a midpoint between two doubles, and the result

@@ -32,19 +32,9 @@ def constants(src: Path) -> dict:
                 found[ident] = parse_array(body)
             elif re.fullmatch(HEX + r"|[0-9.]+(?:e[-+]?[0-9]+)?", body.strip()):
                 found[ident] = body.strip()
-    # The ranges the fast path takes: within(x, low, high) in exp.h.
-    ranges = re.findall(r"within\((\w), (" + HEX + r"|[0-9.]+), (" + HEX + r"|[0-9.]+)\)",
-                        (src / "exp.h").read_text())
-    names = {"x": "exp", "y": "pow10"}
-    for var, low, high in ranges:
-        found[f"{names[var]}_fast_low"] = low
-        found[f"{names[var]}_fast_high"] = high
-    # finish's interval half-width, relative to v.hi.
-    m = re.search(r"double err = (" + HEX + r") \* v\.hi;", (src / "exp.cpp").read_text())
-    if m:
-        found["finish_error"] = m.group(1)
     needed = ["fast_poly", "fast_error", "accurate_error", "inv_fact", "accurate", "ln2_n", "log10_2_n",
-              "ln10", "inv_ln2_n", "log2_10_n", "exp_fast_high", "pow10_fast_high", "finish_error"]
+              "ln10", "inv_ln2_n", "log2_10_n", "exp_fast_low", "exp_fast_high", "pow10_fast_low", "pow10_fast_high",
+              "finish_error"]
     missing = [n for n in needed if n not in found]
     if missing:
         sys.exit(f"constants.py: not found in the sources: {', '.join(missing)}")

@@ -35,9 +35,9 @@
 #
 #   run_proofs.sh [--in DIRECTORY] [--sources DIRECTORY] [SCRIPT...]
 # The scripts are those in the directory of --in, by default this one; the
-# sources default to its parent directory, the scripts to every one there;
-# a script is named by its file name, so that each can be a test of its own
-# and the tests can run side by side.
+# sources default to its parent directory, the scripts to every *.g and
+# *.sollya there; a script is named by its file name, so that each can be a
+# test of its own and the tests can run side by side.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = --in ]; then
@@ -50,11 +50,20 @@ if [ "${1:-}" = --sources ]; then
   shift 2
 fi
 if [ $# -eq 0 ]; then
-  set -- "$here"/*.g "$here"/*.sollya
+  # Only the scripts there are: a kind with none is not run, nor its prelude
+  # made (the windows' constants.py makes none for Sollya).
+  for script in "$here"/*.g "$here"/*.sollya; do
+    if [ -f "$script" ]; then set -- "$@" "$script"; fi
+  done
+  [ $# -gt 0 ] || { echo "no proof script in $here" >&2; exit 2; }
 else
   for name; do
     shift
-    case $name in */* | *[!A-Za-z0-9_.-]*) echo "not a proof script here: $name" >&2; exit 2 ;; esac
+    case $name in
+      */* | *[!A-Za-z0-9_.-]*) echo "not a proof script here: $name" >&2; exit 2 ;;
+      *.g | *.sollya) ;;
+      *) echo "not a proof script (*.g, *.sollya): $name" >&2; exit 2 ;;
+    esac
     [ -f "$here/$name" ] || { echo "no proof script $name here" >&2; exit 2; }
     set -- "$@" "$here/$name"
   done
@@ -135,7 +144,6 @@ PYTHON
 }
 
 for script; do
-  [ -e "$script" ] || continue
   name=$(basename "$script")
   case $name in *.g) kind=gappa ;; *) kind=sollya ;; esac
   start=$(date +%s)
