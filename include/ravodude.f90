@@ -13,14 +13,16 @@
 !   respos   1-based position in results of the first result
 !   istat    1 when the routine ran to its end; 0 when nc > 3
 !
-! Which entries of pos and counts each routine reads, on every call:
+! Which entries of pos and counts each routine reads on every call, and
+! which it may read:
 !   SU55IF_PUAVMOLW reads pos(1), the position of x(1), and counts(1).
 !   SU55IF_PUGENTHM, SU55IF_PUGHCAPMCV and SU55IF_PUGVISC read pos(1), the
-!   position of ts; pos(2), whose element is never used; pos(3), the position
-!   of x(1); and counts(1).
-!   SU55IF_PUGISOC reads pos(1) to pos(3) as these do; pos(4) and pos(5),
-!   whose elements are never used; and counts(1). It never reads counts(2)
-!   and counts(3): a counts array of one element will do.
+!   position of ts, pos(3), the position of x(1), and counts(1); they may
+!   read pos(2), whose element is never used.
+!   SU55IF_PUGISOC reads what these read and may read pos(2), pos(4) and
+!   pos(5), whose elements are never used. It never reads counts(2) and
+!   counts(3): a counts array of one element will do. A host supplies every
+!   entry that a routine may read.
 ! Elements of state read: x(1) to x(nc) when 1 <= nc <= 3; ts by all but
 ! SU55IF_PUAVMOLW when 1 <= nc <= 3, and by SU55IF_PUGENTHM also when
 ! nc <= 0. None when nc > 3.

@@ -4,12 +4,13 @@
 // load or a store of a double raises none either.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace ravodude::fp {
 
-constexpr std::uint64_t bits(double v) noexcept { return __builtin_bit_cast(std::uint64_t, v); }
+constexpr std::uint64_t bits(double v) noexcept { return std::bit_cast<std::uint64_t>(v); }
 
-constexpr double from_bits(std::uint64_t b) noexcept { return __builtin_bit_cast(double, b); }
+constexpr double from_bits(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
 
 }  // namespace ravodude::fp

@@ -112,10 +112,6 @@ struct Output {
 // are stored in the host's array, which may overlap them. With nc <= 0 a
 // routine reads no component value, and only the enthalpy's result, of
 // (ts - tref) times a zero sum, can be NaN, from ts.
-//
-// It takes, in registers, only what the routines read, which the fast path
-// holds anyway, and istat. Out of line and cold, it costs the fast path its
-// branches.
 template <class Routine>
 [[gnu::noinline, gnu::cold]] void guarded(const double* ts, const double* x, std::int64_t nc, double* results,
                                           std::int64_t* istat) noexcept {
@@ -131,18 +127,17 @@ template <class Routine>
   set_istat(istat, true);
 }
 
-// The calls that may take the fast path have 1 <= nc <= this: ncomp, or 0
-// on a processor that cannot learn the rounding mode without the control
-// register. Set once, when the module is loaded, so that the choice costs
-// the fast path nothing: the test of nc compares with it.
-const std::uint64_t fast_path_nc = fp::has_rounding_probe() ? std::uint64_t{ncomp} : 0;
+// The bound below which window_nc_offset(nc) must lie for a call to take
+// the fast path: ncomp, the calls of window_nc (components.h), on a
+// processor that can learn the rounding mode without the control register;
+// 0, none, on another. Set when the module is loaded.
+const std::uint64_t fast_path_nc_end = fp::has_rounding_probe() ? std::uint64_t{ncomp} : 0;
 
 // The fast path: the routine straight into the host's array, in the host's
 // environment. Inside the window no record is made.
 template <class Routine>
 [[gnu::always_inline]] inline void run_in_host_environment(const Call& c) noexcept {
-  static_assert(fits_tables(ncomp) && !fits_tables(ncomp + 1));
-  if (static_cast<std::uint64_t>(c.nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();  // fast_path_nc <= ncomp
+  assume_window_nc(c.nc);
   if constexpr (requires { Routine::run_inside_window(c); }) {
     Routine::run_inside_window(c);
   } else {
@@ -154,12 +149,11 @@ template <class Routine>
 // The one choice every export makes: whether the call runs in the host's
 // environment. nc comes first: with nc <= 0 the routines read no
 // temperature, and with nc > ncomp no component value, so neither may the
-// test. nc - 1 is taken unsigned, so 1 <= nc <= fast_path_nc is one
-// comparison. Then the temperature, then the component values (zeros
+// test. Then the temperature, then the component values (zeros
 // among them, window.h), then the rounding mode.
 template <class Routine>
 [[gnu::always_inline]] inline void run(const Call& c, std::int64_t* istat) noexcept {
-  if (static_cast<std::uint64_t>(c.nc) - 1u < fast_path_nc && Routine::Window::temperature_inside(c.ts) &&
+  if (window_nc_offset(c.nc) < fast_path_nc_end && Routine::Window::temperature_inside(c.ts) &&
       Routine::Window::values_inside(c.x, c.nc) && fp::rounds_to_nearest()) [[likely]] {
     run_in_host_environment<Routine>(c);
     set_istat(istat, true);

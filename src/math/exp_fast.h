@@ -153,11 +153,9 @@ inline Reduced reduce_pow10(double y) noexcept {
 //   tail = (T h^2) (h^2 (c4 + c5 h) + (c2 + c3 h)) + (T (r2 + lo) + (rest r1 + rest)),
 // each a b + c an Ops::mul_add. head has 26 significant bits and r1 at most
 // 18, so head r1 is exact, and so is head + head r1, a multiple of 2^-52
-// below 2. The order is the one that waits least: the table's values arrive
-// late (the index waits for the reduction's first sum), so each is used in
-// a product that is ready as soon as they are, and the polynomial, the
-// longest chain, goes into the last operation. The error bound is proved,
-// for both kinds of Ops, in proofs/fast_estimate.g.
+// below 2. The order is part of the result's bits (docs/speed.md says why
+// this one). The error bound is proved, for both kinds of Ops, in
+// proofs/fast_estimate.g.
 template <class Ops>
 [[gnu::always_inline]] inline Pair fast_estimate(const Reduced& r) noexcept {
   const double head = tables::fast[r.k & table_mask][0];

@@ -25,7 +25,8 @@ inline double square_root(double t) {
 // Whether a call is known to lie in the routine's window (properties.h).
 enum class Inputs { any, inside_window };
 
-// The loadings for 0 < nc <= ncomp, with the exp of Ops.
+// The loadings of a call with window_nc(nc) (components.h), with the exp of
+// Ops.
 //
 // Inside the window a component whose ads_k0 is zero (component 2) adds
 // nothing and adsorbs nothing, so its terms are left out: with T in the
@@ -45,8 +46,7 @@ template <Inputs inputs>
 template <class Ops>
 inline void Loadings<inputs>::run(double t, const double* x, std::int64_t nc, double* results) noexcept {
   constexpr bool inside_window = inputs == Inputs::inside_window;
-  // The exports call the routine inside its window only with 1 <= nc <= ncomp.
-  if (inside_window && static_cast<std::uint64_t>(nc) - 1u >= std::uint64_t{ncomp}) __builtin_unreachable();
+  if constexpr (inside_window) assume_window_nc(nc);
   const double f = tfactor / square_root(t);
   const double g = neg_gas_constant * t;
 
@@ -57,11 +57,9 @@ inline void Loadings<inputs>::run(double t, const double* x, std::int64_t nc, do
   double ads_k[ncomp];
   double xs[ncomp];
   double s = 0.0;
-  // At most ncomp (3) components: unrolled whole, the exps of the components
-  // overlap (GCC stops doing so by itself once the fast estimate holds fused
-  // multiply-adds).
+  // Unrolled for every component of the tables (docs/speed.md).
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 3
+#pragma GCC unroll ncomp
 #endif
   for (std::int64_t i = 0; i < nc; ++i) {
     if (inside_window && ads_k0[i] == 0.0) continue;

@@ -46,4 +46,18 @@ inline constexpr double scale = 0.001;
 // more reads no row and reports itself not completed.
 constexpr bool fits_tables(std::int64_t nc) { return nc <= ncomp; }
 
+// The calls that a routine may run inside its window (window.h) have
+// 1 <= nc <= ncomp: each of its components has a row, and it has one at
+// least. nc - 1 taken unsigned puts the range in one comparison, with
+// nc <= 0 at the far end.
+constexpr std::uint64_t window_nc_offset(std::int64_t nc) { return static_cast<std::uint64_t>(nc) - 1u; }
+constexpr bool window_nc(std::int64_t nc) { return window_nc_offset(nc) < std::uint64_t{ncomp}; }
+static_assert(window_nc(1) && window_nc(ncomp) && !window_nc(0) && !window_nc(ncomp + 1));
+static_assert(fits_tables(ncomp) && !fits_tables(ncomp + 1));
+
+// In code that runs only for such calls, lets the compiler know it.
+[[gnu::always_inline]] inline void assume_window_nc(std::int64_t nc) noexcept {
+  if (!window_nc(nc)) __builtin_unreachable();
+}
+
 }  // namespace ravodude

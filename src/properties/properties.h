@@ -5,7 +5,8 @@
 // the NaN results' bits are the exports' (interface/).
 //
 // Beside each, its window (window.h): the inputs of a call with
-// 1 <= nc <= ncomp for which the routine may run in the host's environment.
+// window_nc(nc) (components.h) for which the routine may run in the host's
+// environment.
 // Each is proved for the constants compiled here by the script of
 // proofs/ named with it, which reads the bounds from these aliases: a
 // wider window must come with a proof of it.
@@ -60,8 +61,8 @@ std::int64_t PUGISOC(const double* ts, const double* x, std::int64_t nc, double*
 using PUGISOC_window =
     window::Window<window::Temperature<4, 27>, window::Scale<-256, 256, window::Sign::positive>>;
 
-// PUGISOC for a call in its window with 1 <= nc <= ncomp, where it is
-// cheaper and gives the same bits (adsorption.cpp), and has no record.
+// PUGISOC for a call in its window, where it is cheaper and gives the same
+// bits (adsorption.cpp), and has no record.
 std::int64_t PUGISOC_inside_window(const double* ts, const double* x, std::int64_t nc, double* results) noexcept;
 
 }  // namespace ravodude

@@ -5,7 +5,8 @@
 namespace ravodude {
 namespace {
 
-// sum of x(i) 10^(vis_b(i) (1/ts - 1/vis_t0(i))) for 0 < nc <= ncomp, with the 10^y of Ops.
+// sum of x(i) 10^(vis_b(i) (1/ts - 1/vis_t0(i))) for a call with window_nc(nc)
+// (components.h), with the 10^y of Ops.
 struct WeightedSum {
   template <class Ops>
   [[gnu::always_inline]] static double run(double ts, const double* x, std::int64_t nc) noexcept {

@@ -15,8 +15,10 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "components.h"
 #include "fp/bits.h"
 
 namespace ravodude::window {
@@ -67,15 +69,31 @@ struct Scale {
   static bool all_inside(std::uint64_t terms) noexcept { return terms < span; }
 };
 
+// The indices of the component values a window reads for nc values: x(1),
+// x(nc/2 + 1) and x(nc), so that no branch depends on nc. For every nc of
+// window_nc (components.h) they are all the values, some twice for nc < 3.
+constexpr std::array<std::int64_t, 3> sampled_values(std::int64_t nc) noexcept { return {0, nc >> 1, nc - 1}; }
+
+constexpr bool samples_cover_every_value() noexcept {
+  for (std::int64_t nc = 1; window_nc(nc); ++nc) {
+    for (std::int64_t i = 0; i < nc; ++i) {
+      bool sampled = false;
+      for (std::int64_t s : sampled_values(nc)) sampled = sampled || s == i;
+      if (!sampled) return false;
+    }
+  }
+  return true;
+}
+static_assert(samples_cover_every_value(), "a window must read every component value of a call it admits");
+
 // A routine's window: its temperature's and its component values' (Scale),
-// for calls with 1 <= nc <= 3; no value beyond x(nc) is read.
+// for calls with window_nc(nc); no value beyond x(nc) is read.
 template <class Temperature, class Values>
 struct Window {
   static bool temperature_inside(const double* ts) noexcept { return Temperature::inside(ts); }
-  // The terms of x(1), x(nc/2 + 1) and x(nc): the values once each for
-  // nc = 3 and some twice for nc < 3, so that no branch depends on nc.
   static bool values_inside(const double* x, std::int64_t nc) noexcept {
-    return Values::all_inside(Values::term(x[0]) | Values::term(x[nc >> 1]) | Values::term(x[nc - 1]));
+    const auto [first, middle, last] = sampled_values(nc);
+    return Values::all_inside(Values::term(x[first]) | Values::term(x[middle]) | Values::term(x[last]));
   }
 };
 
