@@ -17,7 +17,8 @@
 # exactly the five routines and links a consumer with lld-link and no C
 # runtime, the MinGW import library links another, ravodude-eval.exe prints
 # what the Linux tool prints, and the DLL's version resource carries the
-# project's version. Then the wheels (check_wheels.sh).
+# project's version. The Debian changelog holds CHANGELOG.md's releases
+# (check_debian_changelog.py). Then the wheels (check_wheels.sh).
 # Usage: check_packages.sh PACKAGES_DIR LINUX_BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -93,7 +94,8 @@ done
 
 step "each archive holds exactly its files"
 pages=(docs/model.md docs/curves.png docs/curves.gp docs/exactness.md docs/floating-point.md docs/diagnostic-line.md
-       docs/python.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md)
+       docs/python.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md
+       CHANGELOG.md)
 module_files=(bin/ravodude-eval lib/ravodude.so share/man/man1/ravodude-eval.1.gz)
 development_files=(include/ravodude.h include/ravodude.f90
                    lib/cmake/ravodude/ravodudeConfig.cmake lib/cmake/ravodude/ravodudeConfigVersion.cmake
@@ -171,6 +173,13 @@ for arch in "${debian_arch[@]}"; do
     die "the copyright file's terms differ from LICENSE: $(tail -n +5 "$root/LICENSE" | diff - "$scratch/copyright-terms")"
   grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$copyright" ||
     die "the copyright file does not name LICENSE's holders"
+done
+
+step "the Debian changelog holds CHANGELOG.md's releases"
+for arch in "${debian_arch[@]}"; do
+  gzip -dc "$scratch/deb-$arch/ravodude/usr/share/doc/ravodude/changelog.gz" >"$scratch/changelog-$arch"
+  /usr/bin/python3 "$here/check_debian_changelog.py" "$root/CHANGELOG.md" "$scratch/changelog-$arch" ||
+    die "ravodude_$arch.deb: the changelog is not CHANGELOG.md's"
 done
 
 step "the Linux binaries need nothing newer than glibc 2.17"
