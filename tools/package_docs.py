@@ -55,14 +55,18 @@ def user_readme(readme: str) -> str:
 
 def without_source_blocks(name: str, page: str) -> str:
     text = ""
-    inside = False
+    inside = after_block = False
     for number, line in enumerate(page.splitlines(keepends=True), 1):
         if line.rstrip("\n") in (SOURCE_START, SOURCE_END):
             if inside != (line.rstrip("\n") == SOURCE_END):
                 raise ValueError(f"{name}:{number}: {line.strip()} out of turn")
             inside = not inside
+            after_block = not inside
         elif not inside:
-            text += line
+            # A blank line after a block left out, where one stands before it, goes too.
+            if not (after_block and line == "\n" and text.endswith("\n\n")):
+                text += line
+            after_block = False
     if inside:
         raise ValueError(f"{name}: a {SOURCE_START} block is not closed")
     return text
