@@ -22,17 +22,20 @@ from pathlib import Path
 PATH = re.compile(r"(?<![\w./:~$-])(?:[\w.-]+/)+[\w.-]*")
 
 
+def with_folders(paths: list) -> set:
+    """The paths and every folder above them."""
+    found = set(paths)
+    for path in paths:
+        parts = path.split("/")
+        found.update("/".join(parts[:i]) for i in range(1, len(parts)))
+    return found
+
+
 def main(source_dir: str, pages: list, held: list) -> int:
     tracked = subprocess.run(["git", "-C", source_dir, "ls-files"], capture_output=True, text=True,
                              check=True).stdout.split()
-    names = set(tracked)
-    for name in tracked:
-        parts = name.split("/")
-        names.update("/".join(parts[:i]) for i in range(1, len(parts)))
-    allowed = {"README.md"} | set(pages) | set(held)
-    for name in list(allowed):
-        parts = name.split("/")
-        allowed.update("/".join(parts[:i]) for i in range(1, len(parts)))
+    names = with_folders(tracked)
+    allowed = with_folders(["README.md", *pages, *held])
     found = []
     with tempfile.TemporaryDirectory() as packaged_dir:
         subprocess.run([sys.executable, str(Path(source_dir) / "tools" / "package_docs.py"), packaged_dir, *pages],
