@@ -96,13 +96,21 @@ ravodude_gzip(${package_dir}/ravodude-eval.1 ${package_dir}/ravodude-eval.1.gz)
 add_custom_target(ravodude_manual_page ALL DEPENDS ${package_dir}/ravodude-eval.1.gz)
 install(FILES ${package_dir}/ravodude-eval.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT module)
 
-# The Debian changelog; its newest entry must be this version's.
-file(STRINGS ${debian_dir}/changelog.in newest LIMIT_COUNT 1)
-if(NOT newest MATCHES "^ravodude \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/debian/changelog.in: the newest entry is not version ${PROJECT_VERSION}")
+# The Debian changelog, made from CHANGELOG.md; its newest entry must be this
+# version's. An entry without a date, not yet released, is dated by
+# SOURCE_DATE_EPOCH when that is set (as tools/release sets it), else now.
+file(STRINGS CHANGELOG.md newest REGEX "^## " LIMIT_COUNT 1)
+if(NOT newest MATCHES "^## ${PROJECT_VERSION}( |$)")
+  message(FATAL_ERROR "CHANGELOG.md: the newest release is not version ${PROJECT_VERSION}")
 endif()
-string(TIMESTAMP RAVODUDE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${debian_dir}/changelog.in ${package_dir}/changelog @ONLY)
+string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+add_custom_command(OUTPUT ${package_dir}/changelog
+  COMMAND ${RAVODUDE_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/debian_changelog.py ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          ${PROJECT_VERSION} ${RAVODUDE_PACKAGE_MAINTAINER} ${changelog_date} ${package_dir}/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/tools/debian_changelog.py
+  COMMENT "The Debian changelog, from CHANGELOG.md"
+  VERBATIM)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS CHANGELOG.md)
 ravodude_gzip(${package_dir}/changelog ${package_dir}/changelog.gz)
 add_custom_target(ravodude_debian_changelog ALL DEPENDS ${package_dir}/changelog.gz)
 

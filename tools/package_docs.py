@@ -4,14 +4,16 @@ wheels' description, from the project's.
 
 Usage: tools/package_docs.py OUT_DIR PAGE...
 
-PAGE: a page or picture that the packages carry beside their README, by its
-path in the source tree (docs/model.md, docs/curves.png). Writes under
+PAGE: a page or other file that the packages carry beside their README, by
+its path in the source tree (docs/model.md, docs/curves.png). Writes under
 OUT_DIR:
   README.md       the packages' README: the project README's blocks between
                   "<!-- package -->" and "<!-- /package -->", under its
                   title, without lines that are HTML comments
   PAGE            each page, at its path in the source tree, as the packages
-                  lay them out beside the README
+                  lay them out beside the README, without its blocks between
+                  "<!-- source -->" and "<!-- /source -->", which are about
+                  the source tree; any other file as it is
   description.md  the wheels' description: the packages' README with every
                   link turned into its text, since a wheel carries no page
 In the README and the pages a link stays a link where it leads to a file the
@@ -32,6 +34,7 @@ from markdown_links import anchors, links  # noqa: E402
 SOURCE_DIR = Path(__file__).resolve().parents[1]
 TITLE = "# ravodude\n"
 START, END = "<!-- package -->", "<!-- /package -->"
+SOURCE_START, SOURCE_END = "<!-- source -->", "<!-- /source -->"
 
 
 def user_readme(readme: str) -> str:
@@ -47,6 +50,25 @@ def user_readme(readme: str) -> str:
             text += line + "\n"
     if inside or text == TITLE:
         raise ValueError(f"README.md: no closed {START} block")
+    return text
+
+
+def without_source_blocks(name: str, page: str) -> str:
+    text = ""
+    inside = after_block = False
+    for number, line in enumerate(page.splitlines(keepends=True), 1):
+        if line.rstrip("\n") in (SOURCE_START, SOURCE_END):
+            if inside != (line.rstrip("\n") == SOURCE_END):
+                raise ValueError(f"{name}:{number}: {line.strip()} out of turn")
+            inside = not inside
+            after_block = not inside
+        elif not inside:
+            # A blank line after a block left out, where one stands before it, goes too.
+            if not (after_block and line == "\n" and text.endswith("\n\n")):
+                text += line
+            after_block = False
+    if inside:
+        raise ValueError(f"{name}: a {SOURCE_START} block is not closed")
     return text
 
 
@@ -72,7 +94,7 @@ def main(out_dir: str, carried: list) -> int:
     pages: Dict[str, Optional[str]] = {"README.md": user_readme((SOURCE_DIR / "README.md").read_text())}
     for name in carried:
         path = SOURCE_DIR / name
-        pages[name] = path.read_text() if path.suffix == ".md" else None
+        pages[name] = without_source_blocks(name, path.read_text()) if path.suffix == ".md" else None
     for name, text in pages.items():
         (out / name).parent.mkdir(parents=True, exist_ok=True)
         if text is None:

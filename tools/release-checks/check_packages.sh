@@ -11,12 +11,14 @@
 # find_package and pkg-config while the build tree is moved away, and every
 # install recipe of docs/installing.md runs as given, in a throwaway root
 # (check_recipes.sh), the Debian packages' among them; the manual page's
-# examples run as shown. The aarch64 packages run under QEMU
+# examples run as shown, and so do model.md's commands that draw the curves.
+# The aarch64 packages run under QEMU
 # (check_aarch64.sh). Windows, under Wine: the MSVC import library names
 # exactly the five routines and links a consumer with lld-link and no C
 # runtime, the MinGW import library links another, ravodude-eval.exe prints
 # what the Linux tool prints, and the DLL's version resource carries the
-# project's version. Then the wheels (check_wheels.sh).
+# project's version. The Debian changelog holds CHANGELOG.md's releases
+# (check_debian_changelog.py). Then the wheels (check_wheels.sh).
 # Usage: check_packages.sh PACKAGES_DIR LINUX_BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -91,8 +93,9 @@ for file in "${release[@]}"; do
 done
 
 step "each archive holds exactly its files"
-pages=(docs/model.md docs/curves.png docs/exactness.md docs/floating-point.md docs/diagnostic-line.md
-       docs/python.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md)
+pages=(docs/model.md docs/curves.png docs/curves.gp docs/exactness.md docs/floating-point.md docs/diagnostic-line.md
+       docs/python.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md docs/versioning.md
+       CHANGELOG.md)
 module_files=(bin/ravodude-eval lib/ravodude.so share/man/man1/ravodude-eval.1.gz)
 development_files=(include/ravodude.h include/ravodude.f90
                    lib/cmake/ravodude/ravodudeConfig.cmake lib/cmake/ravodude/ravodudeConfigVersion.cmake
@@ -172,6 +175,13 @@ for arch in "${debian_arch[@]}"; do
     die "the copyright file does not name LICENSE's holders"
 done
 
+step "the Debian changelog holds CHANGELOG.md's releases"
+for arch in "${debian_arch[@]}"; do
+  gzip -dc "$scratch/deb-$arch/ravodude/usr/share/doc/ravodude/changelog.gz" >"$scratch/changelog-$arch"
+  /usr/bin/python3 "$here/check_debian_changelog.py" "$root/CHANGELOG.md" "$scratch/changelog-$arch" ||
+    die "ravodude_$arch.deb: the changelog is not CHANGELOG.md's"
+done
+
 step "the Linux binaries need nothing newer than glibc 2.17"
 declare -A highest
 for processor in "${processors[@]}"; do
@@ -209,6 +219,15 @@ while IFS= read -r example_args; do
     die "ravodude-eval$example_args printed no table: $(head -n 3 "$scratch/example-output")"
   ! grep '^ravodude-eval:' "$scratch/example-output" || die "ravodude-eval$example_args complained"
 done <"$scratch/examples"
+
+step "the plot's commands in the packaged model.md draw the curves from the tarball's own files"
+sed -n '/^<!-- plot -->$/,/^```$/p' "$tar_prefix/docs/model.md" | sed '1,2d;$d' >"$scratch/plot.sh"
+grep -q '^gnuplot ' "$scratch/plot.sh" || die "the packaged model.md has no plot commands: $(cat "$scratch/plot.sh")"
+mkdir "$scratch/plot"
+(cd "$scratch/plot" && PATH="$tar_prefix/bin:$PATH" docs="$tar_prefix/docs" sh -e ../plot.sh) >"$scratch/plot.log" 2>&1 ||
+  die "the plot's commands: $(cat "$scratch/plot.log")"
+[ "$(head -c 8 "$scratch/plot/curves.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+  die "the plot's commands wrote no PNG: $(cat "$scratch/plot.log")"
 
 step "the Debian packages' metadata: Debian's split"
 for processor in "${processors[@]}"; do
