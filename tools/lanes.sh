@@ -14,7 +14,7 @@
 #   run_lanes MOST_AT_ONCE                 lanes_failed names the lanes
 #                                          that failed
 # Inside a lane, $lane is its name. run_lanes must not be called where the
-# shell ignores set -e (a condition, either side of || or &&): the lanes
+# shell ignores set -e (a condition, the left of || or &&): the lanes
 # would ignore it too, and go on after a failed command.
 
 lanes_queued=() lanes_running=() lanes_failed=()
