@@ -131,13 +131,15 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
     posix_spawn_file_actions_adddup2(&actions, stdin_fds[0], STDIN_FILENO);
   }
 
-  // The child starts with SIGPIPE at its default action, as a host usually has.
+  // The child starts with the signals that a refused write raises at their
+  // default actions, which end it, as a host usually has them.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  sigset_t pipe_only;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &pipe_only);
+  sigset_t write_signals;
+  sigemptyset(&write_signals);
+  sigaddset(&write_signals, SIGPIPE);
+  sigaddset(&write_signals, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr, &write_signals);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);

@@ -37,6 +37,14 @@
 //   isotherm_host cancelled_first   (POSIX) a thread with a cancellation
 //                                   already pending calls at ts = -5: a refused
 //                                   write must still end the process with 38
+//   isotherm_host limited BYTES TS  (POSIX) as records, with the process's
+//                                   file-size limit (RLIMIT_FSIZE) set to BYTES
+//   isotherm_host signals_kept      (POSIX) as announced at ts = -5, twice:
+//                                   with SIGPIPE ignored and a handler for
+//                                   SIGXFSZ, first neither blocked, then both
+//                                   blocked and a SIGXFSZ pending; each call
+//                                   must leave the thread's mask and pending
+//                                   signals and the dispositions as they were
 //   isotherm_host refused           rounding toward zero, one call at ts = -5
 //                                   whose write is refused: an exit handler
 //                                   says on stderr whether the process ends
@@ -48,6 +56,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +122,13 @@ bool isotherm(double ts) {
   if (ts <= 0) return std::isnan(results[0]) && std::isnan(results[1]) && std::isnan(results[2]);
   return results[0] == 0.00035684699905727801 && results[1] == 0.0 &&
          results[2] == 0.0032181424883308469;
+}
+
+// One call after leaving text in the host's stdio buffer, where it stays
+// until exit: the library must neither use nor flush it.
+int records(double ts) {
+  std::fputs("host text\n", stdout);
+  return isotherm(ts) ? 0 : 1;
 }
 
 void close_stdout() {
@@ -252,6 +268,77 @@ int interrupted_while_waiting(double ts) {
   return ok ? 0 : 1;
 }
 
+// As records, with a standard output that may grow to `bytes` only.
+int limited(const char* bytes, double ts) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+  limit.rlim_cur = std::strtoull(bytes, nullptr, 10);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    std::fprintf(stderr, "isotherm_host: cannot limit the file size to %s bytes\n", bytes);
+    return 1;
+  }
+  return records(ts);
+}
+
+// What the host set for the signals that a write can raise.
+struct SignalSettings {
+  bool blocked[NSIG] = {}, pending[NSIG] = {};
+  struct sigaction action[2] = {};
+
+  static SignalSettings now() {
+    SignalSettings s;
+    sigset_t mask, pending;
+    sigemptyset(&mask);
+    sigemptyset(&pending);
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    sigpending(&pending);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      s.blocked[sig] = sigismember(&mask, sig) == 1;
+      s.pending[sig] = sigismember(&pending, sig) == 1;
+    }
+    sigaction(SIGPIPE, nullptr, &s.action[0]);
+    sigaction(SIGXFSZ, nullptr, &s.action[1]);
+    return s;
+  }
+  bool operator==(const SignalSettings& o) const {
+    for (int i = 0; i < 2; ++i)
+      if (action[i].sa_handler != o.action[i].sa_handler || action[i].sa_flags != o.action[i].sa_flags) return false;
+    return std::equal(blocked, blocked + NSIG, o.blocked) && std::equal(pending, pending + NSIG, o.pending);
+  }
+};
+
+void note_signal(int) {}
+
+int signals_kept() {
+  struct sigaction ignore {}, handle {};
+  ignore.sa_handler = SIG_IGN;
+  handle.sa_handler = note_signal;
+  sigset_t both;
+  sigemptyset(&both);
+  sigaddset(&both, SIGPIPE);
+  sigaddset(&both, SIGXFSZ);
+  if (sigaction(SIGPIPE, &ignore, nullptr) != 0 || sigaction(SIGXFSZ, &handle, nullptr) != 0 ||
+      pthread_sigmask(SIG_UNBLOCK, &both, nullptr) != 0)
+    return 1;
+  std::fputs("isotherm_host: calling\n", stderr);
+  const SignalSettings unblocked = SignalSettings::now();
+  if (!isotherm(-5.0) || SignalSettings::now() != unblocked) {
+    std::fputs("isotherm_host: the call changed the signal settings, none blocked\n", stderr);
+    return 1;
+  }
+  if (pthread_sigmask(SIG_BLOCK, &both, nullptr) != 0 || raise(SIGXFSZ) != 0) return 1;
+  const SignalSettings blocked = SignalSettings::now();
+  if (!blocked.pending[SIGXFSZ]) {
+    std::fputs("isotherm_host: no SIGXFSZ pending\n", stderr);
+    return 1;
+  }
+  if (!isotherm(-5.0) || SignalSettings::now() != blocked) {
+    std::fputs("isotherm_host: the call changed the signal settings, both blocked, one pending\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
 struct CancelledCall {
   double ts = 0;
   bool cancel_first = false;
@@ -372,10 +459,7 @@ int main(int argc, char** argv) {
 
   if ((mode == "records" || mode == "announced") && argc == 3) {
     if (mode == "announced") std::fputs("isotherm_host: calling\n", stderr);
-    // Stays in the host's stdio buffer until exit: the library must neither
-    // use nor flush it.
-    std::fputs("host text\n", stdout);
-    return isotherm(std::strtod(argv[2], nullptr)) ? 0 : 1;
+    return records(std::strtod(argv[2], nullptr));
   }
   if (mode == "closed") {
     close_stdout();
@@ -402,6 +486,8 @@ int main(int argc, char** argv) {
   if (mode == "interrupted" && argc == 3) return interrupted_while_waiting(std::strtod(argv[2], nullptr));
   if (mode == "cancelled" && argc == 3) return cancelled(std::strtod(argv[2], nullptr), false);
   if (mode == "cancelled_first") return cancelled(-5.0, true);
+  if (mode == "limited" && argc == 4) return limited(argv[2], std::strtod(argv[3], nullptr));
+  if (mode == "signals_kept") return signals_kept();
 #endif
   if (mode == "threads" && argc == 4) {
     const int threads = std::atoi(argv[2]);

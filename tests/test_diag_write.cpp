@@ -80,14 +80,54 @@ TEST(DiagWriter, NeverWritesIntoAFileThatLaterBecomesDescriptorOne) {
   EXPECT_EQ(slurp(data), "");
 }
 
+// Each refusal ends the process with status 38 and the report, once, on
+// standard error: a full device, a pipe whose reader is gone, a file at the
+// host's size limit (EFBIG, and SIGXFSZ, which must not end the host first).
+// The record that reaches the limit stops there, and the host text that its
+// exit flushes after it is refused as well. With standard error a file past
+// the limit too, the report is lost and the status is still 38.
 TEST(DiagWriter, RefusedWriteEndsTheProcessWithStatus38) {
-  for (Stdout kind : {Stdout::full_device, Stdout::pipe_without_reader}) {
-    const ChildResult r = run_child({host, "records", "-5"}, kind);
-    ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
-    EXPECT_EQ(r.status, 38);
-    EXPECT_NE(r.err.find(fatal_message), std::string::npos) << r.err;
-    // Reported once, and nothing more follows.
-    EXPECT_EQ(r.err.find(fatal_message), r.err.rfind(fatal_message)) << r.err;
+  struct Fault {
+    const char* what;
+    std::vector<std::string> args;
+    Stdout out;
+    std::string written;  // what standard output holds at the end
+    bool reported;
+  };
+  const Fault faults[] = {
+      {"full device", {host, "records", "-5"}, Stdout::full_device, "", true},
+      {"pipe without reader", {host, "records", "-5"}, Stdout::pipe_without_reader, "", true},
+      {"file limited to 100 bytes", {host, "limited", "100", "-5"}, Stdout::file,
+       (record(1, -5) + record(2, -5)).substr(0, 100), true},
+      {"stdout and stderr files limited to 0 bytes", {host, "limited", "0", "-5"}, Stdout::file, "", false},
+  };
+  for (const Fault& f : faults) {
+    const ChildResult r = run_child(f.args, f.out);
+    ASSERT_TRUE(r.exited) << f.what << ": ended by signal " << r.status;
+    EXPECT_EQ(r.status, 38) << f.what;
+    EXPECT_EQ(r.out, f.written) << f.what;
+    if (f.reported) {
+      EXPECT_NE(r.err.find(fatal_message), std::string::npos) << f.what << ": " << r.err;
+      // Reported once, and nothing more follows.
+      EXPECT_EQ(r.err.find(fatal_message), r.err.rfind(fatal_message)) << f.what << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << f.what;
+    }
+  }
+}
+
+// A write that succeeds leaves the thread's signal mask, its pending signals
+// and the dispositions of SIGPIPE and SIGXFSZ as the host set them, to a file
+// and to a pipe, whether the host blocked them (one pending) or not.
+TEST(DiagWriter, SuccessfulWritesLeaveTheHostsSignalSettings) {
+  for (Stdout kind : {Stdout::file, Stdout::full_nonblocking_pipe}) {
+    const char* to = kind == Stdout::file ? "file" : "pipe";
+    const ChildResult r = run_child({host, "signals_kept"}, kind);
+    ASSERT_TRUE(r.exited) << to << ": ended by signal " << r.status;
+    EXPECT_EQ(r.status, 0) << to << ": " << r.err;
+    EXPECT_EQ(r.out.substr(std::min(r.filler, r.out.size())),
+              record(1, -5) + record(2, -5) + record(3, -5) + record(1, -5) + record(2, -5) + record(3, -5))
+        << to;
   }
 }
 

@@ -10,11 +10,12 @@
 
 namespace ravodude::channel {
 
-// An open output channel: a descriptor or a handle, and whether a write to it
-// can meet a reader that is gone (a pipe or a socket).
+// An open output channel: a descriptor or a handle, and whether a refused
+// write to it can raise a signal (on POSIX: SIGPIPE from a pipe or socket
+// whose reader is gone, SIGXFSZ from a file at the process's size limit).
 struct Channel {
   std::intptr_t id = 0;
-  bool pipe_like = false;
+  bool raises_signal = false;
 };
 
 // For the life of the object the calling thread's own state is kept out of

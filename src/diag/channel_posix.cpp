@@ -17,18 +17,46 @@
 namespace ravodude::channel {
 namespace {
 
-sigset_t sigpipe_only() {
+// A refused write may also raise a signal whose default action ends the
+// host, and the error the write then fails with.
+struct WriteSignal {
+  int signal;
+  int error;
+};
+constexpr WriteSignal write_signals[] = {
+    {SIGPIPE, EPIPE},  // a pipe or socket whose reader is gone
+    {SIGXFSZ, EFBIG},  // a file at the process's size limit (RLIMIT_FSIZE)
+};
+
+sigset_t write_signal_set() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
+  for (const WriteSignal& s : write_signals) sigaddset(&set, s.signal);
   return set;
 }
 
-// Only pipes and sockets raise SIGPIPE; to anything else a record is one
-// plain write.
-bool pipe_like(int fd) {
+// Character devices (a terminal, the null device) raise neither signal; to
+// them a record is one plain write. A descriptor that cannot be examined is
+// taken to raise both.
+bool raises_signal(int fd) {
   struct stat st;
-  return fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  return fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode);
+}
+
+// Consumes the signal that a write refused with this error raised in this
+// thread, where it waits blocked. One that the host had blocked and already
+// pending is the host's, and the write's merged with it: it stays.
+void consume_raised(int error, const sigset_t& host_mask, const sigset_t& pending_before) {
+  for (const WriteSignal& s : write_signals) {
+    if (s.error != error) continue;
+    if (sigismember(&host_mask, s.signal) == 1 && sigismember(&pending_before, s.signal) == 1) return;
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, s.signal);
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&only, nullptr, &no_wait) == -1 && errno == EINTR) {
+    }
+  }
 }
 
 // A non-blocking channel that is full answers EAGAIN: not a refusal, only
@@ -76,46 +104,49 @@ ThreadStateKept::~ThreadStateKept() {
 Bound bind_stdout(Channel* out) noexcept {
   const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (fd >= 0) {
-    *out = {fd, pipe_like(fd)};
+    *out = {fd, raises_signal(fd)};
     return Bound::channel;
   }
   if (errno == EBADF) return Bound::no_output;
-  *out = {STDOUT_FILENO, pipe_like(STDOUT_FILENO)};
+  *out = {STDOUT_FILENO, raises_signal(STDOUT_FILENO)};
   return Bound::failed;
 }
 
-// A pipe whose reader is gone must come back as EPIPE rather than kill the
-// host, so SIGPIPE is blocked in this thread for the write, and one it raised
-// is consumed before the mask is restored; the host's dispositions stay as set.
+// A refused write must come back as its error rather than kill the host, so
+// the signals a refusal raises are blocked in this thread for the write, and
+// the one it raised is consumed before the mask is restored; the host's
+// dispositions stay as set.
 Written write_all(Channel ch, const char* data, std::size_t size) noexcept {
   const int fd = static_cast<int>(ch.id);
-  if (!ch.pipe_like) return write_fd(fd, data, size);
+  if (!ch.raises_signal) return write_fd(fd, data, size);
 
-  const sigset_t pipe_only = sigpipe_only();
+  const sigset_t raised = write_signal_set();
   sigset_t saved, pending;
-  pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
-  // A SIGPIPE can only be pending here already if the thread had it blocked.
-  const bool pipe_was_pending = sigismember(&saved, SIGPIPE) == 1 && sigpending(&pending) == 0 &&
-                                sigismember(&pending, SIGPIPE) == 1;
-  const Written result = write_fd(fd, data, size);
-  if (result == Written::refused && errno == EPIPE && !pipe_was_pending) {
-    const timespec no_wait{0, 0};
-    while (sigtimedwait(&pipe_only, nullptr, &no_wait) == -1 && errno == EINTR) {
+  pthread_sigmask(SIG_BLOCK, &raised, &saved);
+  // One of them can only be pending here already if the thread had it blocked.
+  sigemptyset(&pending);
+  for (const WriteSignal& s : write_signals) {
+    if (sigismember(&saved, s.signal) == 1) {
+      sigpending(&pending);
+      break;
     }
   }
+  const Written result = write_fd(fd, data, size);
+  if (result == Written::refused) consume_raised(errno, saved, pending);
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   return result;
 }
 
 void report_fatal(std::string_view message) noexcept {
-  write_all({STDERR_FILENO, pipe_like(STDERR_FILENO)}, message.data(), message.size());
+  write_all({STDERR_FILENO, raises_signal(STDERR_FILENO)}, message.data(), message.size());
 }
 
 // Ending the process flushes the host's own streams, perhaps into the same
-// dead pipe: SIGPIPE stays blocked in this thread, so status 38 is the end.
+// dead pipe or the same file at its size limit: the signals stay blocked in
+// this thread, so status 38 is the end.
 void prepare_exit() noexcept {
-  const sigset_t pipe_only = sigpipe_only();
-  pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+  const sigset_t raised = write_signal_set();
+  pthread_sigmask(SIG_BLOCK, &raised, nullptr);
 }
 
 // pthread_atfork fails only for want of memory; the writer then stays as it

@@ -14,7 +14,8 @@
 # the tests; for the README's recipe, which builds and runs that host, also
 # the unpacked tarball. The recipes that find the module for ./host run
 # after the tarball's recipe and with ./host built against it, which must
-# fail to load the module before the recipe. Then:
+# fail to load the module before the recipe; when it does load one, the
+# failure names the file. Then:
 #   debian            a host finds the module by name with no setting, built
 #                     with no -I; pkg-config gives plain /usr paths; the
 #                     consumer builds through find_package and pkg-config
@@ -22,7 +23,9 @@
 #   system-directory  before it, /usr/local/lib and ldconfig do not help, as
 #                     the page says
 # The folders given are empty in the copy (the build tree of the packages:
-# whatever they need must be in them).
+# whatever they need must be in them). A ravodude installed on this machine
+# is no part of the system a reader starts from: in each copy its Debian
+# packages are purged, and what the recipes put in place by hand is removed.
 # Usage: check_recipes.sh PACKAGES_DIR VERSION [HIDDEN_FOLDER...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -99,23 +102,51 @@ mkdir -p /usr/local/bin
 printf '#!/bin/sh\nexec "$@"\n' >/usr/local/bin/sudo
 chmod 755 /usr/local/bin/sudo
 cd "$1"
+[ ! -f hide.sh ] || sh -e hide.sh </dev/null >hide.out 2>&1 || exit 10
 [ ! -f before.sh ] || sh -e before.sh </dev/null >before.out 2>&1 || exit 11
 sh -e recipe.sh </dev/null >recipe.out 2>&1 || exit 12
 [ ! -f after.sh ] || sh -e after.sh </dev/null >after.out 2>&1 || exit 13
 RUN
 recipe tarball >"$scratch/template/tarball.sh"
 
+# Where this machine may hold a ravodude: the project's packages, and the
+# places where the recipes put the module or the tarball by hand. What is
+# there, each throwaway root hides. The purge leaves its triggers pending:
+# the loader's cache never holds ravodude.so (ldconfig takes only lib*
+# names), and the manual pages' index waits for the next install.
+packages_of_ravodude=(ravodude ravodude-dev python3-ravodude)
+placed_by_recipes=(/opt/ravodude /usr/lib/ravodude.so /usr/local/lib/ravodude.so)
+mapfile -t installed_packages < <(dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' \
+  "${packages_of_ravodude[@]}" 2>/dev/null | awk '$1 != "un" { print $2 }')
+placed=()
+for file in "${placed_by_recipes[@]}"; do
+  [ ! -e "$file" ] || placed+=("$file")
+done
+installed=("${installed_packages[@]}" "${placed[@]}")
+if [ ${#installed[@]} -gt 0 ]; then
+  echo "install recipes: each throwaway root without this machine's ${installed[*]}"
+  {
+    [ ${#installed_packages[@]} -eq 0 ] || echo "dpkg --purge --no-triggers ${installed_packages[*]}"
+    [ ${#placed[@]} -eq 0 ] || echo "rm -rf ${placed[*]}"
+  } >"$scratch/template/hide.sh"
+fi
+
 # The tarball in /opt/ravodude, and ./host built against it, which must not
-# yet find the module.
+# yet find the module; one that does is named, with where it lies.
+# shellcheck disable=SC2016 # expanded in the throwaway root
 with_tarball_and_host='sh -e tarball.sh >/dev/null
 cc -std=c11 -I /opt/ravodude/include host.c -ldl -o host
-! ./host >/dev/null 2>&1 || { echo "./host finds the module before the recipe"; exit 1; }'
+if ./host >/dev/null 2>&1; then
+  found=$(LD_DEBUG=libs ./host 2>&1 >/dev/null | sed -n "s/.*calling init: \(.*ravodude.*\)/\1/p")
+  echo "./host finds the module before the recipe: ${found:-a ravodude.so} of this machine shows in the throwaway root"
+  exit 1
+fi'
 
 # What a recipe could change here, to be found unchanged at the end.
 traces() {
-  ls -ld /opt/ravodude /usr/lib/ravodude.so /usr/local/lib/ravodude.so 2>&1 || true
+  ls -ld "${placed_by_recipes[@]}" 2>&1 || true
   ldconfig -p | grep ravodude || true
-  dpkg-query -W ravodude ravodude-dev python3-ravodude 2>&1 || true
+  dpkg-query -W "${packages_of_ravodude[@]}" 2>&1 || true
 }
 traces >"$scratch/traces-before"
 
@@ -156,6 +187,7 @@ AFTER
     "${hidden[@]}" || status=$?
   case $status in
     0) ;;
+    10) die "$name: this machine's ${installed[*]} could not be hidden: $(cat "$folder/hide.out")" ;;
     11) die "$name: the setting up before the recipe failed: $(cat "$folder/before.out")" ;;
     12) die "$name: the recipe failed:
 $(cat "$folder/recipe.sh")
