@@ -529,8 +529,23 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
 
 FALLBACK = object()  # what the single-state path returns for a call it leaves to evaluate()
 # A float, numpy.float64 among them, is a double already: ctypes passes it as
-# it is. Any other type but int takes the general path's conversions.
+# it is. Any other type but int and the NumPy scalars below takes the general
+# path's conversions.
 FLOAT64 = numpy.float64 if numpy is not None else float
+NDARRAY = numpy.ndarray if numpy is not None else None
+FLOAT64_DTYPE = numpy.dtype(numpy.float64) if numpy is not None else None
+# NumPy's integer scalars, converted as Python's ints are, with integers alone.
+# Each C type is a class of its own (numpy.int64 is one of them).
+NUMPY_INTEGERS = (frozenset((numpy.byte, numpy.short, numpy.intc, numpy.int_, numpy.longlong,
+                             numpy.ubyte, numpy.ushort, numpy.uintc, numpy.uint, numpy.ulonglong))
+                  if numpy is not None else frozenset())
+# NumPy's narrow floats: (the unpacking of a scalar's bits, its exponent field).
+# A normal value widens to a double exactly, raising nothing, in any
+# environment; a subnormal one would be flushed under denormals-are-zero and a
+# signalling NaN would trap, so zeros, subnormals, infinities and NaN, told by
+# the exponent field alone, take the general path's conversion on the bits.
+NARROW_FLOATS = ({numpy.float32: (struct.Struct("=I").unpack, 0x7F800000),
+                  numpy.float16: (struct.Struct("=H").unpack, 0x7C00)} if numpy is not None else {})
 
 
 def _exact_number(value: Any) -> Optional[float]:
@@ -539,9 +554,13 @@ def _exact_number(value: Any) -> Optional[float]:
     kind = type(value)
     if kind is float or kind is FLOAT64:
         return value
-    if kind is int:  # not bool, whose True is a slip
+    narrow = NARROW_FLOATS.get(kind)
+    if narrow is not None:
+        unpack, exponent = narrow
+        return float(value) if 0 != unpack(value)[0] & exponent != exponent else None
+    if kind is int or kind in NUMPY_INTEGERS:  # not bool, whose True is a slip
         try:
-            return float(value)  # Python's own rounding, with integers: in no environment
+            return float(int(value))  # Python's own rounding, with integers: in no environment
         except OverflowError:
             return None
     return None
@@ -578,6 +597,7 @@ def single_state(routine: Routine) -> Any:
     memo: Tuple[Any, Any, Any] = (FALLBACK, None, None)
     modules = _module
     isnan = math.isnan
+    frombuffer = numpy.frombuffer if numpy is not None else None
 
     def prepare(module: Any) -> Optional[Tuple[Any, Any, Any]]:
         if type(module) is not Module:  # not loaded yet, or a stand-in of the tests'
@@ -600,26 +620,39 @@ def single_state(routine: Routine) -> Any:
                 return FALLBACK
             memo = module, function, calls = fresh
         kind_of_x = type(x)
-        if kind_of_x is not list and kind_of_x is not tuple:
+        if kind_of_x is list or kind_of_x is tuple:
+            to_numpy = False
+            nc = len(x)
+            if not 0 < nc <= MAX_COMPONENTS:
+                return FALLBACK
+            for value in x:
+                if type(value) is not float:
+                    x = _exact_numbers(x)
+                    if x is None:
+                        return FALLBACK
+                    break
+        elif kind_of_x is NDARRAY and x.ndim == 1 and x.dtype is FLOAT64_DTYPE:
+            # A 1-D array of the machine's doubles: its values as they are, and
+            # NumPy in, NumPy out. Any other array, a subclass (a masked array
+            # among them) or another byte order is the general path's.
+            to_numpy = True
+            nc = len(x)
+            if not 0 < nc <= MAX_COMPONENTS:
+                return FALLBACK
+            x = x.tolist()
+        else:
             return FALLBACK
-        nc = len(x)
-        if not 0 < nc <= MAX_COMPONENTS:
-            return FALLBACK
-        for value in x:
-            if type(value) is not float:
-                x = _exact_numbers(x)
-                if x is None:
-                    return FALLBACK
-                break
-        to_numpy = False
         if not reads_temperature:
             values = packs[nc](*x)
         else:
-            if type(t) is not float:
-                to_numpy = type(t) is FLOAT64  # NumPy in, NumPy out
-                t = _exact_number(t)
-                if t is None:
-                    return FALLBACK
+            kind_of_t = type(t)
+            if kind_of_t is not float:
+                if kind_of_t is not int:  # any other t taken is NumPy's
+                    to_numpy = True
+                if kind_of_t is not FLOAT64:
+                    t = _exact_number(t)
+                    if t is None:
+                        return FALLBACK
             values = packs[nc](t, *x)
         result = function(calls[nc], values)
         # isnan classifies, quiet for a quiet NaN: a comparison of floats, once
@@ -629,8 +662,9 @@ def single_state(routine: Routine) -> Any:
             q1 = result.q1
             if isnan(q1):
                 return FALLBACK
-            loadings = (q1, result.q2, result.q3)[:nc]
-            return numpy.array(loadings) if to_numpy else loadings
+            if to_numpy:  # an array of its own over this call's own results
+                return frombuffer(result, FLOAT64, nc)
+            return (q1, result.q2, result.q3)[:nc]
         if isnan(result):
             return FALLBACK
         return FLOAT64(result) if to_numpy else result
