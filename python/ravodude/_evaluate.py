@@ -121,10 +121,29 @@ def _nearest_ratio(numerator: int, denominator: int) -> float:
     return _from_bits(sign | biased << 52 | q & FRACTION)
 
 
+QUOTED = 40  # characters of a value that an error quotes at most
+
+
+def _quoted(value: Any) -> str:
+    """The value as an error quotes it: its repr, cut after QUOTED characters."""
+    try:
+        text = repr(value)
+    except ValueError:  # an int of more digits than Python converts to text
+        if not isinstance(value, int):
+            raise
+        return f"<an int of {value.bit_length()} bits>"
+    return text if len(text) <= QUOTED else text[:QUOTED] + "..."
+
+
+def _beyond_doubles(what: str, value: Any) -> ValueError:
+    return ValueError(f"{what} is beyond the range of a double: {_quoted(value)}")
+
+
 def _as_double(value: Any, what: str) -> float:
     """The double nearest to a real number, the same in any floating-point environment."""
     if not _is_real(value):
-        raise TypeError(f"{what} must be a real number, not {type(value).__name__}: {value!r}")
+        raise TypeError(f"{what} must be a real number, not {type(value).__name__}: "
+                        f"{_quoted(value)}")
     try:
         if isinstance(value, float):  # numpy.float64 too: its bits as they are
             return float(value)
@@ -133,12 +152,12 @@ def _as_double(value: Any, what: str) -> float:
             # NumPy's integer scalars would convert in the thread's rounding mode.
             return float(int(value))
         if numpy is not None and isinstance(value, numpy.floating):
-            return float(_exact_float64(numpy.asarray(value))[()])
+            return float(_exact_float64(_as_input_array(numpy.asarray(value), what))[()])
         if isinstance(value, numbers.Rational):
             return _nearest_ratio(int(value.numerator), int(value.denominator))
         return float(value)  # any other real number converts itself
     except OverflowError:
-        raise ValueError(f"{what} is beyond the range of a double: {value!r}") from None
+        raise _beyond_doubles(what, value) from None
 
 
 def _component_axis(axis: Any, ndim: int) -> int:
@@ -265,6 +284,10 @@ def _checked_nested(value: Any, what: str) -> Any:
 
 def _as_input_array(value: Any, what: str) -> "numpy.ndarray":
     """An array of real numbers of a type the array loop reads, in the machine's byte order."""
+    if isinstance(value, numpy.ma.MaskedArray):
+        raise TypeError(f"{what} is a masked array, whose mask the module cannot take: pass "
+                        f"{what}.filled(value) to give the masked elements a value, or "
+                        f"{what}.data for the values under the mask")
     if not hasattr(value, "__array__"):
         value = _checked_nested(value, f"a value of {what}")
     array = numpy.asarray(value)
@@ -274,8 +297,22 @@ def _as_input_array(value: Any, what: str) -> "numpy.ndarray":
         raise TypeError(f"{what} must hold real numbers, not {array.dtype}")
     if not array.dtype.isnative:
         array = array.astype(array.dtype.newbyteorder("="))  # a byte swap: no rounding
-    _loop_type(array, what)
+    if _loop_type(array, what) == LOOP_X87:
+        _check_long_doubles(array, what)
     return array
+
+
+def _check_long_doubles(array: "numpy.ndarray", what: str) -> None:
+    """The ValueError of ints and Fractions beyond the doubles for the first finite
+    x87 long double whose nearest double is infinite. Told on the bits: the
+    x87 exponent field, in bytes 8 and 9 of each element, is all ones for an
+    infinity or NaN alone."""
+    exponents = (numpy.ascontiguousarray(array).view(numpy.uint16)
+                 .reshape(array.shape + (-1,))[..., 4] & 0x7FFF)
+    beyond = numpy.isinf(_exact_float64(array)) & (exponents != 0x7FFF)
+    if beyond.any():
+        value = array.reshape(-1)[numpy.flatnonzero(beyond)[0]]
+        raise _beyond_doubles(what if array.ndim == 0 else f"a value of {what}", value)
 
 
 @functools.lru_cache(maxsize=None)

@@ -8,7 +8,7 @@ import numpy
 import pytest
 
 import ravodude
-from support import MIX, bits
+from support import MIX, bits, long_double_is_x87
 
 TEMPERATURE_FUNCTIONS = [ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity,
                          ravodude.loading]
@@ -325,8 +325,7 @@ def test_nan_and_tiny_temperatures_are_not_refused_and_other_functions_take_any(
     assert capfd.readouterr().out == ""
 
 
-@pytest.mark.skipif(numpy.longdouble(1.0).tobytes()[:10] != bytes(7) + b"\x80\xff\x3f",
-                    reason="long double is not x87's extended format here")
+@pytest.mark.skipif(not long_double_is_x87(), reason="long double is not x87's extended format here")
 def test_long_doubles_convert_to_the_nearest_double():
     # 300 + 2^-50 and 1 + 3 * 2^-53, a tie that goes to the even 1 + 2^-51
     t = numpy.array([300, 1], dtype=numpy.longdouble) + numpy.array([2.0 ** -50, 3 * 2.0 ** -53],

@@ -9,7 +9,7 @@ import pytest
 
 import ravodude
 from ravodude import _evaluate, _module
-from support import MIX, bits, run_together
+from support import MIX, bits, long_double_is_x87, run_together
 
 FUNCTIONS = [(ravodude.molar_mass, _module.MOLAR_MASS),
              (ravodude.heat_capacity, _module.HEAT_CAPACITY),
@@ -17,7 +17,7 @@ FUNCTIONS = [(ravodude.molar_mass, _module.MOLAR_MASS),
              (ravodude.viscosity, _module.VISCOSITY),
              (ravodude.loading, _module.LOADING)]
 BIG = 2 ** 62 + 1  # beyond 2^53: rounds to 2^62
-X87 = numpy.longdouble(1.0).tobytes()[:10] == bytes(7) + b"\x80\xff\x3f"
+X87 = long_double_is_x87()
 
 # (t, x, whether the quick path takes it: True, False, or "t" when the
 # temperature alone sends it to the general path, so that the molar mass,
@@ -74,8 +74,10 @@ if X87:
                (300.0, [numpy.longdouble(1) / 3, 0.5], False)]
 
 # Refused with the general path's messages, before any call of the module.
-REFUSED_T = [True, numpy.bool_(True), "300", None, 300 + 0j, 10 ** 400]
+REFUSED_T = [True, numpy.bool_(True), "300", None, 300 + 0j, 10 ** 400, numpy.ma.masked]
 REFUSED_X = [[], [0.1, 0.2, 0.3, 0.4], [True, 0.5], [0.5, None], [10 ** 400], [1 + 0j], "abc",
+             numpy.ma.masked_array([0.5, 0.5], mask=[False, True]), numpy.array([]),
+             numpy.zeros(4),
              (0.5, "0.5")]
 
 
