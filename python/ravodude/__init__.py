@@ -100,8 +100,9 @@ Warnings
     ``heat_capacity``, ``enthalpy`` and ``viscosity`` at a temperature at or
     below zero (NaN is not) warn with a RuntimeWarning that names the first
     such temperature, as NumPy warns of a division by zero, and return the
-    module's values. ``warnings.filterwarnings`` silences them or makes them
-    errors.
+    module's values. Every function warns so, once per call, of a component
+    value below zero (-0.0 and NaN are not), naming the first where ``x``
+    holds it. ``warnings.filterwarnings`` silences them or makes them errors.
 
 Finding the module
     1. ``ravodude.load(path)``, when called;

@@ -83,6 +83,12 @@ def _from_bits(bits: int) -> float:
     return struct.unpack("<d", struct.pack("<Q", bits))[0]
 
 
+def below_zero(value: float) -> bool:
+    """Below zero, as value < 0 is (-0.0 and NaN not), tested on the bits for
+    the same reasons as not_above_zero."""
+    return SIGN < _bits(value) <= SIGN | INFINITY_BITS
+
+
 def not_above_zero(value: float) -> bool:
     """At or below zero, NaN not, tested on the bits: a comparison would take a
     subnormal for zero under denormals-are-zero, and trap on NaN when the
@@ -242,8 +248,10 @@ def _call_rows(routine: Routine, nc: int, base: int, rows: int, row_length: int)
         raise RuntimeError(f"{routine.export} did not complete{where} (istat = {istat})")
 
 
-# A temperature at or below zero, where t holds it ("t" or "t[i, j]"), and its value.
+# A temperature at or below zero, or a component value below zero, where t or x
+# holds it ("t", "x[2]", "t[i, j]"), and its value.
 Cold = Optional[Tuple[str, float]]
+Negative = Optional[Tuple[str, float]]
 
 
 def _refuse_nonpositive(cold: Tuple[str, float]) -> None:
@@ -255,7 +263,7 @@ def _refuse_nonpositive(cold: Tuple[str, float]) -> None:
 
 
 def _evaluate_single(routine: Routine, t: Any, x: Sequence, write_records: bool,
-                     axis: Any) -> Tuple[SingleResult, Cold]:
+                     axis: Any) -> Tuple[SingleResult, Cold, Negative]:
     _component_axis(axis, 1)
     components = [_as_double(v, "a component value") for v in x]
     _check_component_count(len(components))
@@ -270,7 +278,8 @@ def _evaluate_single(routine: Routine, t: Any, x: Sequence, write_records: bool,
     row = (ctypes.c_double * (len(inputs) + result_count))(*inputs)
     _call_rows(routine, len(components), ctypes.addressof(row), 1, len(row))
     results = row[len(inputs):]
-    return (tuple(results) if routine.result_per_component else results[0]), cold
+    negative = next(((f"x[{i}]", v) for i, v in enumerate(components) if below_zero(v)), None)
+    return (tuple(results) if routine.result_per_component else results[0]), cold, negative
 
 
 def _checked_nested(value: Any, what: str) -> Any:
@@ -418,13 +427,34 @@ def _first_found(found: List[int], what: str) -> int:
     return next((i for i in found if i != -1), -1)
 
 
+def _index_in(first: int, shape: Tuple[int, ...], source_shape: Tuple[int, ...]) -> Tuple[int, ...]:
+    """The index in an array of `source_shape`, which broadcasts to the states'
+    `shape`, of the element that the state at flat index `first` reads."""
+    state_index = numpy.unravel_index(first, shape) if shape else ()
+    return tuple(i if n != 1 else 0
+                 for i, n in zip(state_index[len(shape) - len(source_shape):], source_shape))
+
+
+def _named(name: str, index: Tuple[int, ...]) -> str:
+    return f"{name}[{', '.join(str(i) for i in index)}]" if index else name
+
+
 def _cold_at(t: "numpy.ndarray", first: int, shape: Tuple[int, ...]) -> Tuple[str, float]:
     """Where t holds the temperature of the state at flat index `first` of the
     states' shape, which t broadcasts to, and its value as the module gets it."""
-    state_index = numpy.unravel_index(first, shape) if shape else ()
-    index = tuple(i if n != 1 else 0 for i, n in zip(state_index[len(shape) - t.ndim:], t.shape))
-    value = float(_exact_float64(numpy.asarray(t[index]))[()])
-    return (f"t[{', '.join(str(i) for i in index)}]" if index else "t"), value
+    index = _index_in(first, shape, t.shape)
+    return _named("t", index), float(_exact_float64(numpy.asarray(t[index]))[()])
+
+
+def _negative_at(x: "numpy.ndarray", axis: int, first: int,
+                 shape: Tuple[int, ...]) -> Tuple[str, float]:
+    """Where x, its components along its last axis, moved there from `axis`,
+    holds the first component value below zero of the state at flat index
+    `first`, as the caller's x is indexed, and the value as the module gets it."""
+    index = _index_in(first, shape, x.shape[:-1])
+    values = _exact_float64(numpy.asarray(x[index]))
+    component = next(c for c, v in enumerate(values.tolist()) if below_zero(v))
+    return _named("x", index[:axis] + (component,) + index[axis:]), float(values[component])
 
 
 def _check_temperatures(t: "numpy.ndarray", workers: int) -> None:
@@ -479,7 +509,7 @@ def _checked_out(out: Any, state_shape: Tuple[int, ...],
 
 
 def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_records: bool,
-                    out: Any, axis: Any) -> Tuple[NumPyResult, Cold]:
+                    out: Any, axis: Any) -> Tuple[NumPyResult, Cold, Negative]:
     if numpy is None:
         raise TypeError("arrays of states need NumPy; without it, pass a number t "
                         "and a flat sequence x")
@@ -516,7 +546,7 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         if numpy.may_share_memory(out, x_array):
             x_array = x_array.copy()
 
-    cold = None
+    cold = negative = None
     count = math.prod(state_shape)
     if count:
         loop = array_loop()
@@ -536,16 +566,20 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         x_type = _loop_type(x_array)
         istats = {}  # the istat of each state whose call did not complete
         colds = {}  # per range of states called, the first temperature not above zero
+        negatives = {}  # and the first state with a component value below zero
 
         def run(begin: int, end: int) -> int:
             istat = ctypes.c_int64(1)
             first_cold = ctypes.c_int64(-1)
+            first_negative = ctypes.c_int64(-1)
             found = loop.evaluate(function, kind, nc, max(ndim, 1), shape_at, t_data, t_type,
                                   t_strides, x_data, x_type, x_strides, out_data, out_strides,
                                   begin, end, ctypes.byref(istat),
-                                  ctypes.byref(first_cold) if watch_cold else None)
+                                  ctypes.byref(first_cold) if watch_cold else None,
+                                  ctypes.byref(first_negative))
             istats[found] = istat.value
             colds[begin] = first_cold.value
+            negatives[begin] = first_negative.value
             return found
 
         first = _first_found(_in_parts(run, count, workers), "states")
@@ -555,9 +589,12 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         first_cold = min((i for i in colds.values() if i >= 0), default=-1)
         if first_cold >= 0:
             cold = _cold_at(t_array, first_cold, state_shape)
+        first_negative = min((i for i in negatives.values() if i >= 0), default=-1)
+        if first_negative >= 0:
+            negative = _negative_at(x_array, axis, first_negative, state_shape)
     if out is not None:
-        return out, cold
-    return result[()], cold  # [()] makes a 0-d result a numpy.float64 scalar
+        return out, cold, negative
+    return result[()], cold, negative  # [()] makes a 0-d result a numpy.float64 scalar
 
 
 # The single-state path: a number t and a list or tuple of one to three numbers
@@ -730,13 +767,20 @@ def evaluate(routine: Routine, t: Any, x: Any, workers: Any = 1, write_records: 
     single = (out is None and isinstance(x, Sequence) and not any(_is_array_like(v) for v in x)
               and not (routine.reads_temperature and (_is_array_like(t) or _is_numpy(t))))
     if single:
-        result, cold = _evaluate_single(routine, t, x, write_records, axis)
+        result, cold, negative = _evaluate_single(routine, t, x, write_records, axis)
     else:
-        result, cold = _evaluate_array(routine, t, x, workers, write_records, out, axis)
+        result, cold, negative = _evaluate_array(routine, t, x, workers, write_records, out, axis)
     if cold and routine is not LOADING:
-        where, value = cold
-        # stacklevel 3: the caller of the package's function.
-        warnings.warn(f"temperature at or below zero encountered in {routine.name}: "
-                      f"{where} = {value!r}; the result is the module's value for it",
-                      RuntimeWarning, stacklevel=3)
+        _warn("temperature at or below zero", routine, cold)
+    if negative:
+        _warn("negative component value", routine, negative)
     return result
+
+
+def _warn(what: str, routine: Routine, found: Tuple[str, float]) -> None:
+    """Warns, as NumPy warns of a division by zero, of the first state that the
+    formulas are not meant for, where it is and its value."""
+    where, value = found
+    # stacklevel 4: the caller of the package's function.
+    warnings.warn(f"{what} encountered in {routine.name}: {where} = {value!r}; the result is "
+                  f"the module's value for it", RuntimeWarning, stacklevel=4)

@@ -30,7 +30,8 @@ STATES = [
     (250.5, [1.0], True),
     (1e5, [0.4, 0.6], True),
     (300, [1, 0, 0], True),
-    (300, [BIG, 3, -5], True),
+    (300, [BIG, 3, 5], True),
+    (300, [BIG, 3, -5], False),  # below zero: warned of on the general path
     (2 ** 60 + 3, [0.2, 0.3], True),
     (numpy.float64(300.0), [0.2, 0.3, 0.5], True),
     (350.0, [numpy.float64(0.2), 0.3, numpy.float64(0.5)], True),
@@ -38,7 +39,8 @@ STATES = [
     (1e-310, [0.2, 0.3, 0.5], True),
     (float("inf"), MIX, True),
     (300.0, [float("nan"), 0.3, 0.5], True),
-    (300.0, [float("inf"), -1e300, 5e-324], True),
+    (300.0, [float("inf"), -1e300, 5e-324], False),
+    (300.0, [-0.0, -float("nan"), 5e-324], True),  # neither is below zero
     (float("nan"), MIX, "t"),
     (0.0, MIX, "t"),
     (-0.0, MIX, "t"),
@@ -65,6 +67,7 @@ STATES = [
     (numpy.float32(300.0), numpy.array([0.2, 0.7]), True),
     (300, numpy.array([1.0]), True),
     (300.0, numpy.array([0.2, 0.3, 0.5])[::2], True),
+    (300.0, numpy.array([0.2, -0.3]), False),
     (300.0, numpy.array([0.2, 0.3, 0.5], dtype=">f8"), False),
     (300.0, numpy.array([1, 2]), False),
     (300.0, numpy.array([0.2, 0.3, 0.5], dtype=numpy.float32), False),
