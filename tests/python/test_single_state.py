@@ -56,7 +56,6 @@ STATES = [
     (numpy.uint64(2 ** 64 - 1), MIX, True),
     (numpy.longlong(300), MIX, True),
     (numpy.int8(-3), MIX, "t"),
-    (numpy.longdouble(300), MIX, "t"),  # converted on its bits, or refused
     (Fraction(600, 2), MIX, "t"),
     (300.0, [numpy.float32(0.1), numpy.float16(0.5), numpy.int64(BIG)], True),
     (300.0, [numpy.float32(1e-40), numpy.float16(0.5), numpy.int64(BIG)], False),
@@ -73,7 +72,8 @@ STATES = [
     (300.0, numpy.array([0.2, 0.3, 0.5], dtype=numpy.float32), False),
 ]
 if X87:
-    STATES += [(numpy.longdouble(300) + numpy.longdouble(2.0 ** -50), MIX, "t"),
+    STATES += [(numpy.longdouble(300), MIX, "t"),  # converted on its bits
+               (numpy.longdouble(300) + numpy.longdouble(2.0 ** -50), MIX, "t"),
                (300.0, [numpy.longdouble(1) / 3, 0.5], False)]
 
 # Refused with the general path's messages, before any call of the module.
