@@ -29,7 +29,8 @@ using Evaluate = int64_t (*)(const void* routine, int32_t kind, int64_t nc, int3
                              const int64_t* shape, const char* t, int32_t t_type,
                              const int64_t* t_strides, const char* x, int32_t x_type,
                              const int64_t* x_strides, char* out, const int64_t* out_strides,
-                             int64_t begin, int64_t end, int64_t* istat, int64_t* first_cold);
+                             int64_t begin, int64_t end, int64_t* istat, int64_t* first_cold,
+                             int64_t* first_negative);
 using FirstNotAboveZero = int64_t (*)(int32_t ndim, const int64_t* shape, const char* t,
                                       int32_t t_type, const int64_t* t_strides, int64_t begin,
                                       int64_t end);
@@ -90,7 +91,8 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 int64_t evaluate_into(const Loop& loop, const void* routine, int32_t kind, int64_t nc, int32_t ndim,
                       const int64_t* shape, const char* t, int32_t t_type, const int64_t* t_strides,
                       const char* x, int32_t x_type, const int64_t* x_strides, double* out, int64_t begin,
-                      int64_t end, int64_t* istat, int64_t* first_cold = nullptr) {
+                      int64_t end, int64_t* istat, int64_t* first_cold = nullptr,
+                      int64_t* first_negative = nullptr) {
   // Unsigned: the shapes of refused calls may overflow, and these strides go unused then.
   std::vector<int64_t> out_strides(static_cast<size_t>(ndim < 0 ? 0 : ndim) + 1);
   uint64_t stride = sizeof(double);
@@ -101,7 +103,8 @@ int64_t evaluate_into(const Loop& loop, const void* routine, int32_t kind, int64
     stride *= static_cast<uint64_t>(shape[d]);
   }
   return loop.evaluate(routine, kind, nc, ndim, shape, t, t_type, t_strides, x, x_type, x_strides,
-                       reinterpret_cast<char*>(out), out_strides.data(), begin, end, istat, first_cold);
+                       reinterpret_cast<char*>(out), out_strides.data(), begin, end, istat, first_cold,
+                       first_negative);
 }
 
 // One export, its kind for the loop, and a direct call of it for one state
@@ -543,23 +546,26 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
   for (const Routine& routine : kRoutines) {
     const int64_t nc = 3, results = routine.kind == kPerComponent ? nc : 1;
     std::vector<double> expected(static_cast<size_t>(6 * results)), got(expected.size());
-    auto run = [&](std::vector<double>& out, int64_t* cold) {
+    auto run = [&](std::vector<double>& out, int64_t* cold, int64_t* negative) {
       int64_t istat = 1;
       return evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape,
                            reinterpret_cast<const char*>(t), kF32, t_strides, reinterpret_cast<const char*>(x),
-                           kF32, x_strides, out.data(), 0, 6, &istat, cold);
+                           kF32, x_strides, out.data(), 0, 6, &istat, cold, negative);
     };
-    int64_t cold_default = -2, cold = -2;
+    int64_t cold_default = -2, cold = -2, negative_default = -2, negative = -2;
     {
       ravodude_test::StdoutToNull quiet;  // the isotherm's records at and below zero
-      ASSERT_EQ(run(expected, &cold_default), -1);
+      ASSERT_EQ(run(expected, &cold_default, &negative_default), -1);
       const InEnvironment env(GetParam());
-      ASSERT_EQ(run(got, &cold), -1);
+      ASSERT_EQ(run(got, &cold, &negative), -1);
     }
     EXPECT_EQ(cold, cold_default) << routine.name;
     if (routine.kind != kComposition) {
       EXPECT_EQ(cold, 3) << routine.name;  // +0, not 2^-149
     }
+    // The float32 -(2^-126 - 2^-149) of state 2 is below zero under denormals-are-zero too.
+    EXPECT_EQ(negative, 2) << routine.name;
+    EXPECT_EQ(negative_default, 2) << routine.name;
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_TRUE(same_bits(got[i], expected[i])) << routine.name << " result " << i;
     }
@@ -607,7 +613,7 @@ TEST_F(ArrayLoopInputs, ResultsGoWhereTheStridesSay) {
   const int64_t out_strides[2] = {-int64_t{sizeof(double)}, 5 * sizeof(double)};
   ASSERT_EQ(loop.evaluate(address_of(module.PUGISOC), kPerComponent, 3, 1, shape, reinterpret_cast<const char*>(t),
                           kF64, t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, last_state, out_strides,
-                          0, 3, &istat, nullptr),
+                          0, 3, &istat, nullptr, nullptr),
             -1);
   for (int s = 0; s < 3; ++s) {
     for (int c = 0; c < 3; ++c) {

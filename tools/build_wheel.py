@@ -210,7 +210,8 @@ def write_wheel(module: Path, array_loop: Path, package_dir: Path, out_dir: Path
         raise WheelError(f"the build was configured for another version than {version}")
     platform = platform_tag(module, array_loop)
 
-    files = {f"{NAME}/{path.name}": path.read_bytes() for path in sorted(package_dir.glob("*.py"))
+    sources = sorted([*package_dir.glob("*.py"), package_dir / "py.typed"])
+    files = {f"{NAME}/{path.name}": path.read_bytes() for path in sources
              if path.name != "_module_path.py"}
     files[f"{NAME}/_module_path.py"] = (f'MODULE_PATH = "{BINARIES}/{module.name}"\n'
                                         f'ARRAYS_PATH = "{BINARIES}/{array_loop.name}"\n').encode()

@@ -193,6 +193,21 @@ static int above_zero(double value) {
   return bits - 1 < INFINITY_BITS;
 }
 
+/* Below zero, as x < 0 is: -0.0 and NaN not; on the bits, for the same
+ * reasons. */
+static int below_zero(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  return bits > SIGN && bits <= (SIGN | INFINITY_BITS);
+}
+
+static int any_below_zero(const double *values, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    if (below_zero(values[i])) return 1;
+  }
+  return 0;
+}
+
 static int valid_type(int32_t type) { return type >= F64 && type <= F80; }
 
 /* A walk in C order over the states [next, end) of an array of `ndim` axes,
@@ -263,7 +278,10 @@ static int valid_shape(int32_t ndim, const int64_t *shape, int64_t begin, int64_
  * of the first state whose call did not, its istat in *istat, the calls
  * after it not made. Unless first_cold is NULL, *first_cold receives the
  * flat index of the first state called whose temperature is at or below
- * zero (NaN is not), -1 for none. Returns -2, calling nothing, for
+ * zero (NaN is not), -1 for none; unless first_negative is NULL,
+ * *first_negative the flat index of the first state called with a
+ * component value below zero (-0.0 and NaN are not), -1 for none. Returns
+ * -2, calling nothing, for
  * arguments it cannot take (a kind, type, shape or range out of bounds, nc
  * not 1 to 3).
  */
@@ -272,7 +290,8 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
                                             const char *t, int32_t t_type, const int64_t *t_strides,
                                             const char *x, int32_t x_type, const int64_t *x_strides,
                                             char *out, const int64_t *out_strides, int64_t begin,
-                                            int64_t end, int64_t *istat, int64_t *first_cold) {
+                                            int64_t end, int64_t *istat, int64_t *first_cold,
+                                            int64_t *first_negative) {
   if (kind < KIND_COMPOSITION || kind > KIND_PER_COMPONENT || nc < 1 || nc > MAX_COMPONENTS ||
       !valid_type(t_type) || !valid_type(x_type) || !valid_shape(ndim, shape, begin, end))
     return -2;
@@ -299,6 +318,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
   const int64_t out_result_stride = kind == KIND_PER_COMPONENT ? out_strides[ndim] : 0;
   const int64_t out_last_stride = out_strides[ndim - 1];
   if (first_cold) *first_cold = -1;
+  if (first_negative) *first_negative = -1;
 
   const int64_t *const strides[3] = {x_strides, out_strides, reads_temperature ? t_strides : x_strides};
   Walk walk;
@@ -319,6 +339,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
         for (int64_t c = 0; c < nc; ++c) values[c] = read_value(x_at + c * x_component_stride, x_type);
         x_at += x_last_stride;
       }
+      if (first_negative && *first_negative < 0 && any_below_zero(values, nc)) *first_negative = at;
       if (reads_temperature) {
         state[0] = read_value(t_at, t_type);
         t_at += t_last_stride;
@@ -410,8 +431,9 @@ ARRAYS_API int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape,
  * threads.
  *
  * Returns the export's result. Returns a quiet NaN, calling nothing, for a
- * temperature at or below zero or NaN (which the package warns of or
- * refuses on its general path), and when the call did not complete: the
+ * temperature at or below zero or NaN, or a component value below zero
+ * (which the package warns of or refuses on its general path), and when the
+ * call did not complete: the
  * package hands any NaN to its general path, which tells these apart from a
  * NaN result.
  */
@@ -423,7 +445,7 @@ ARRAYS_API double ravodude_arrays_one(const int64_t *call, const char *values) {
   const int reads_temperature = kind == KIND_TEMPERATURE;
   double state[1 + MAX_COMPONENTS] = {0.0, 0.0, 0.0, 0.0};
   memcpy(state + !reads_temperature, values, (size_t)(nc + reads_temperature) * sizeof state[0]);
-  if (reads_temperature && !above_zero(state[0])) return nan;
+  if ((reads_temperature && !above_zero(state[0])) || any_below_zero(state + 1, nc)) return nan;
   ravodude_property_fn property;
   const void *routine = (const void *)(intptr_t)call[0];
   memcpy(&property, &routine, sizeof property);
@@ -447,7 +469,8 @@ typedef struct {
  * One state of the isotherm at call[0] (an address as an integer), with
  * call[2] component values, 1 to 3, after the temperature in `values`, as
  * ravodude_arrays_one. q[0] is a quiet NaN, calling nothing, for a
- * temperature at or below zero or NaN, and when the call did not complete.
+ * temperature at or below zero or NaN or a component value below zero, and
+ * when the call did not complete.
  */
 ARRAYS_API Loadings ravodude_arrays_one_isotherm(const int64_t *call, const char *values) {
   Loadings loadings = {{from_bits(INFINITY_BITS | QUIET), 0.0, 0.0}};
@@ -455,7 +478,7 @@ ARRAYS_API Loadings ravodude_arrays_one_isotherm(const int64_t *call, const char
   if (nc < 1 || nc > MAX_COMPONENTS) return loadings;
   double state[1 + MAX_COMPONENTS] = {0.0, 0.0, 0.0, 0.0};
   memcpy(state, values, (size_t)(nc + 1) * sizeof state[0]);
-  if (!above_zero(state[0])) return loadings;
+  if (!above_zero(state[0]) || any_below_zero(state + 1, nc)) return loadings;
   ravodude_isotherm_fn isotherm;
   const void *routine = (const void *)(intptr_t)call[0];
   memcpy(&isotherm, &routine, sizeof isotherm);

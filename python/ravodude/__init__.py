@@ -82,22 +82,27 @@ Input that is refused, before the module is called at all
     TypeError: a value that is not a real number (strings, None, complex
     numbers, arrays of such), and bool, whose True is a slip rather than a
     number; ``x`` that is not a sequence or array; a long double of a format
-    other than x87's (convert it to float64 yourself); an ``out`` that is
-    not an array of float64.
+    other than x87's (convert it to float64 yourself); a masked array as
+    ``t`` or ``x``, whose mask the module cannot take (pass
+    ``.filled(value)`` or ``.data``); an ``out`` that is not an array of
+    float64.
     ValueError: no or more than three component values along the components'
     axis (the message suggests ``axis=`` when another axis could hold them),
-    shapes that do not broadcast, numbers beyond the range of a double,
-    ``workers`` of 0, an ``out`` of another shape, read-only, or whose
-    elements share memory; for ``loading``, a temperature at or below zero
-    (see Diagnostic records). NaN and infinities are numbers: they go to the
-    module as they are, and the results follow IEEE rules.
+    shapes that do not broadcast, numbers beyond the range of a double (ints,
+    Fractions and long doubles alike), ``workers`` of 0, an ``out`` of
+    another shape, read-only, or whose elements share memory; for
+    ``loading``, a temperature at or below zero (see Diagnostic records).
+    NaN and infinities are numbers: they go to the module as they are, and
+    the results follow IEEE rules. A message quotes at most the first 40
+    characters of a value.
 
 Warnings
     ``heat_capacity``, ``enthalpy`` and ``viscosity`` at a temperature at or
     below zero (NaN is not) warn with a RuntimeWarning that names the first
     such temperature, as NumPy warns of a division by zero, and return the
-    module's values. ``warnings.filterwarnings`` silences them or makes them
-    errors.
+    module's values. Every function warns so, once per call, of a component
+    value below zero (-0.0 and NaN are not), naming the first where ``x``
+    holds it. ``warnings.filterwarnings`` silences them or makes them errors.
 
 Finding the module
     1. ``ravodude.load(path)``, when called;

@@ -83,6 +83,12 @@ def _from_bits(bits: int) -> float:
     return struct.unpack("<d", struct.pack("<Q", bits))[0]
 
 
+def below_zero(value: float) -> bool:
+    """Below zero, as value < 0 is (-0.0 and NaN not), tested on the bits for
+    the same reasons as not_above_zero."""
+    return SIGN < _bits(value) <= SIGN | INFINITY_BITS
+
+
 def not_above_zero(value: float) -> bool:
     """At or below zero, NaN not, tested on the bits: a comparison would take a
     subnormal for zero under denormals-are-zero, and trap on NaN when the
@@ -121,10 +127,29 @@ def _nearest_ratio(numerator: int, denominator: int) -> float:
     return _from_bits(sign | biased << 52 | q & FRACTION)
 
 
+QUOTED = 40  # characters of a value that an error quotes at most
+
+
+def _quoted(value: Any) -> str:
+    """The value as an error quotes it: its repr, cut after QUOTED characters."""
+    try:
+        text = repr(value)
+    except ValueError:  # an int of more digits than Python converts to text
+        if not isinstance(value, int):
+            raise
+        return f"<an int of {value.bit_length()} bits>"
+    return text if len(text) <= QUOTED else text[:QUOTED] + "..."
+
+
+def _beyond_doubles(what: str, value: Any) -> ValueError:
+    return ValueError(f"{what} is beyond the range of a double: {_quoted(value)}")
+
+
 def _as_double(value: Any, what: str) -> float:
     """The double nearest to a real number, the same in any floating-point environment."""
     if not _is_real(value):
-        raise TypeError(f"{what} must be a real number, not {type(value).__name__}: {value!r}")
+        raise TypeError(f"{what} must be a real number, not {type(value).__name__}: "
+                        f"{_quoted(value)}")
     try:
         if isinstance(value, float):  # numpy.float64 too: its bits as they are
             return float(value)
@@ -133,12 +158,12 @@ def _as_double(value: Any, what: str) -> float:
             # NumPy's integer scalars would convert in the thread's rounding mode.
             return float(int(value))
         if numpy is not None and isinstance(value, numpy.floating):
-            return float(_exact_float64(numpy.asarray(value))[()])
+            return float(_exact_float64(_as_input_array(numpy.asarray(value), what))[()])
         if isinstance(value, numbers.Rational):
             return _nearest_ratio(int(value.numerator), int(value.denominator))
         return float(value)  # any other real number converts itself
     except OverflowError:
-        raise ValueError(f"{what} is beyond the range of a double: {value!r}") from None
+        raise _beyond_doubles(what, value) from None
 
 
 def _component_axis(axis: Any, ndim: int) -> int:
@@ -223,8 +248,10 @@ def _call_rows(routine: Routine, nc: int, base: int, rows: int, row_length: int)
         raise RuntimeError(f"{routine.export} did not complete{where} (istat = {istat})")
 
 
-# A temperature at or below zero, where t holds it ("t" or "t[i, j]"), and its value.
+# A temperature at or below zero, or a component value below zero, where t or x
+# holds it ("t", "x[2]", "t[i, j]"), and its value.
 Cold = Optional[Tuple[str, float]]
+Negative = Optional[Tuple[str, float]]
 
 
 def _refuse_nonpositive(cold: Tuple[str, float]) -> None:
@@ -236,7 +263,7 @@ def _refuse_nonpositive(cold: Tuple[str, float]) -> None:
 
 
 def _evaluate_single(routine: Routine, t: Any, x: Sequence, write_records: bool,
-                     axis: Any) -> Tuple[SingleResult, Cold]:
+                     axis: Any) -> Tuple[SingleResult, Cold, Negative]:
     _component_axis(axis, 1)
     components = [_as_double(v, "a component value") for v in x]
     _check_component_count(len(components))
@@ -251,7 +278,8 @@ def _evaluate_single(routine: Routine, t: Any, x: Sequence, write_records: bool,
     row = (ctypes.c_double * (len(inputs) + result_count))(*inputs)
     _call_rows(routine, len(components), ctypes.addressof(row), 1, len(row))
     results = row[len(inputs):]
-    return (tuple(results) if routine.result_per_component else results[0]), cold
+    negative = next(((f"x[{i}]", v) for i, v in enumerate(components) if below_zero(v)), None)
+    return (tuple(results) if routine.result_per_component else results[0]), cold, negative
 
 
 def _checked_nested(value: Any, what: str) -> Any:
@@ -265,6 +293,10 @@ def _checked_nested(value: Any, what: str) -> Any:
 
 def _as_input_array(value: Any, what: str) -> "numpy.ndarray":
     """An array of real numbers of a type the array loop reads, in the machine's byte order."""
+    if isinstance(value, numpy.ma.MaskedArray):
+        raise TypeError(f"{what} is a masked array, whose mask the module cannot take: pass "
+                        f"{what}.filled(value) to give the masked elements a value, or "
+                        f"{what}.data for the values under the mask")
     if not hasattr(value, "__array__"):
         value = _checked_nested(value, f"a value of {what}")
     array = numpy.asarray(value)
@@ -274,8 +306,22 @@ def _as_input_array(value: Any, what: str) -> "numpy.ndarray":
         raise TypeError(f"{what} must hold real numbers, not {array.dtype}")
     if not array.dtype.isnative:
         array = array.astype(array.dtype.newbyteorder("="))  # a byte swap: no rounding
-    _loop_type(array, what)
+    if _loop_type(array, what) == LOOP_X87:
+        _check_long_doubles(array, what)
     return array
+
+
+def _check_long_doubles(array: "numpy.ndarray", what: str) -> None:
+    """The ValueError of ints and Fractions beyond the doubles for the first finite
+    x87 long double whose nearest double is infinite. Told on the bits: the
+    x87 exponent field, in bytes 8 and 9 of each element, is all ones for an
+    infinity or NaN alone."""
+    exponents = (numpy.ascontiguousarray(array).view(numpy.uint16)
+                 .reshape(array.shape + (-1,))[..., 4] & 0x7FFF)
+    beyond = numpy.isinf(_exact_float64(array)) & (exponents != 0x7FFF)
+    if beyond.any():
+        value = array.reshape(-1)[numpy.flatnonzero(beyond)[0]]
+        raise _beyond_doubles(what if array.ndim == 0 else f"a value of {what}", value)
 
 
 @functools.lru_cache(maxsize=None)
@@ -381,13 +427,34 @@ def _first_found(found: List[int], what: str) -> int:
     return next((i for i in found if i != -1), -1)
 
 
+def _index_in(first: int, shape: Tuple[int, ...], source_shape: Tuple[int, ...]) -> Tuple[int, ...]:
+    """The index in an array of `source_shape`, which broadcasts to the states'
+    `shape`, of the element that the state at flat index `first` reads."""
+    state_index = numpy.unravel_index(first, shape) if shape else ()
+    return tuple(i if n != 1 else 0
+                 for i, n in zip(state_index[len(shape) - len(source_shape):], source_shape))
+
+
+def _named(name: str, index: Tuple[int, ...]) -> str:
+    return f"{name}[{', '.join(str(i) for i in index)}]" if index else name
+
+
 def _cold_at(t: "numpy.ndarray", first: int, shape: Tuple[int, ...]) -> Tuple[str, float]:
     """Where t holds the temperature of the state at flat index `first` of the
     states' shape, which t broadcasts to, and its value as the module gets it."""
-    state_index = numpy.unravel_index(first, shape) if shape else ()
-    index = tuple(i if n != 1 else 0 for i, n in zip(state_index[len(shape) - t.ndim:], t.shape))
-    value = float(_exact_float64(numpy.asarray(t[index]))[()])
-    return (f"t[{', '.join(str(i) for i in index)}]" if index else "t"), value
+    index = _index_in(first, shape, t.shape)
+    return _named("t", index), float(_exact_float64(numpy.asarray(t[index]))[()])
+
+
+def _negative_at(x: "numpy.ndarray", axis: int, first: int,
+                 shape: Tuple[int, ...]) -> Tuple[str, float]:
+    """Where x, its components along its last axis, moved there from `axis`,
+    holds the first component value below zero of the state at flat index
+    `first`, as the caller's x is indexed, and the value as the module gets it."""
+    index = _index_in(first, shape, x.shape[:-1])
+    values = _exact_float64(numpy.asarray(x[index]))
+    component = next(c for c, v in enumerate(values.tolist()) if below_zero(v))
+    return _named("x", index[:axis] + (component,) + index[axis:]), float(values[component])
 
 
 def _check_temperatures(t: "numpy.ndarray", workers: int) -> None:
@@ -442,7 +509,7 @@ def _checked_out(out: Any, state_shape: Tuple[int, ...],
 
 
 def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_records: bool,
-                    out: Any, axis: Any) -> Tuple[NumPyResult, Cold]:
+                    out: Any, axis: Any) -> Tuple[NumPyResult, Cold, Negative]:
     if numpy is None:
         raise TypeError("arrays of states need NumPy; without it, pass a number t "
                         "and a flat sequence x")
@@ -479,7 +546,7 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         if numpy.may_share_memory(out, x_array):
             x_array = x_array.copy()
 
-    cold = None
+    cold = negative = None
     count = math.prod(state_shape)
     if count:
         loop = array_loop()
@@ -499,16 +566,20 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         x_type = _loop_type(x_array)
         istats = {}  # the istat of each state whose call did not complete
         colds = {}  # per range of states called, the first temperature not above zero
+        negatives = {}  # and the first state with a component value below zero
 
         def run(begin: int, end: int) -> int:
             istat = ctypes.c_int64(1)
             first_cold = ctypes.c_int64(-1)
+            first_negative = ctypes.c_int64(-1)
             found = loop.evaluate(function, kind, nc, max(ndim, 1), shape_at, t_data, t_type,
                                   t_strides, x_data, x_type, x_strides, out_data, out_strides,
                                   begin, end, ctypes.byref(istat),
-                                  ctypes.byref(first_cold) if watch_cold else None)
+                                  ctypes.byref(first_cold) if watch_cold else None,
+                                  ctypes.byref(first_negative))
             istats[found] = istat.value
             colds[begin] = first_cold.value
+            negatives[begin] = first_negative.value
             return found
 
         first = _first_found(_in_parts(run, count, workers), "states")
@@ -518,9 +589,12 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         first_cold = min((i for i in colds.values() if i >= 0), default=-1)
         if first_cold >= 0:
             cold = _cold_at(t_array, first_cold, state_shape)
+        first_negative = min((i for i in negatives.values() if i >= 0), default=-1)
+        if first_negative >= 0:
+            negative = _negative_at(x_array, axis, first_negative, state_shape)
     if out is not None:
-        return out, cold
-    return result[()], cold  # [()] makes a 0-d result a numpy.float64 scalar
+        return out, cold, negative
+    return result[()], cold, negative  # [()] makes a 0-d result a numpy.float64 scalar
 
 
 # The single-state path: a number t and a list or tuple of one to three numbers
@@ -529,8 +603,23 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
 
 FALLBACK = object()  # what the single-state path returns for a call it leaves to evaluate()
 # A float, numpy.float64 among them, is a double already: ctypes passes it as
-# it is. Any other type but int takes the general path's conversions.
+# it is. Any other type but int and the NumPy scalars below takes the general
+# path's conversions.
 FLOAT64 = numpy.float64 if numpy is not None else float
+NDARRAY = numpy.ndarray if numpy is not None else None
+FLOAT64_DTYPE = numpy.dtype(numpy.float64) if numpy is not None else None
+# NumPy's integer scalars, converted as Python's ints are, with integers alone.
+# Each C type is a class of its own (numpy.int64 is one of them).
+NUMPY_INTEGERS = (frozenset((numpy.byte, numpy.short, numpy.intc, numpy.int_, numpy.longlong,
+                             numpy.ubyte, numpy.ushort, numpy.uintc, numpy.uint, numpy.ulonglong))
+                  if numpy is not None else frozenset())
+# NumPy's narrow floats: (the unpacking of a scalar's bits, its exponent field).
+# A normal value widens to a double exactly, raising nothing, in any
+# environment; a subnormal one would be flushed under denormals-are-zero and a
+# signalling NaN would trap, so zeros, subnormals, infinities and NaN, told by
+# the exponent field alone, take the general path's conversion on the bits.
+NARROW_FLOATS = ({numpy.float32: (struct.Struct("=I").unpack, 0x7F800000),
+                  numpy.float16: (struct.Struct("=H").unpack, 0x7C00)} if numpy is not None else {})
 
 
 def _exact_number(value: Any) -> Optional[float]:
@@ -539,9 +628,13 @@ def _exact_number(value: Any) -> Optional[float]:
     kind = type(value)
     if kind is float or kind is FLOAT64:
         return value
-    if kind is int:  # not bool, whose True is a slip
+    narrow = NARROW_FLOATS.get(kind)
+    if narrow is not None:
+        unpack, exponent = narrow
+        return float(value) if 0 != unpack(value)[0] & exponent != exponent else None
+    if kind is int or kind in NUMPY_INTEGERS:  # not bool, whose True is a slip
         try:
-            return float(value)  # Python's own rounding, with integers: in no environment
+            return float(int(value))  # Python's own rounding, with integers: in no environment
         except OverflowError:
             return None
     return None
@@ -578,6 +671,7 @@ def single_state(routine: Routine) -> Any:
     memo: Tuple[Any, Any, Any] = (FALLBACK, None, None)
     modules = _module
     isnan = math.isnan
+    frombuffer = numpy.frombuffer if numpy is not None else None
 
     def prepare(module: Any) -> Optional[Tuple[Any, Any, Any]]:
         if type(module) is not Module:  # not loaded yet, or a stand-in of the tests'
@@ -600,26 +694,39 @@ def single_state(routine: Routine) -> Any:
                 return FALLBACK
             memo = module, function, calls = fresh
         kind_of_x = type(x)
-        if kind_of_x is not list and kind_of_x is not tuple:
+        if kind_of_x is list or kind_of_x is tuple:
+            to_numpy = False
+            nc = len(x)
+            if not 0 < nc <= MAX_COMPONENTS:
+                return FALLBACK
+            for value in x:
+                if type(value) is not float:
+                    x = _exact_numbers(x)
+                    if x is None:
+                        return FALLBACK
+                    break
+        elif kind_of_x is NDARRAY and x.ndim == 1 and x.dtype is FLOAT64_DTYPE:
+            # A 1-D array of the machine's doubles: its values as they are, and
+            # NumPy in, NumPy out. Any other array, a subclass (a masked array
+            # among them) or another byte order is the general path's.
+            to_numpy = True
+            nc = len(x)
+            if not 0 < nc <= MAX_COMPONENTS:
+                return FALLBACK
+            x = x.tolist()
+        else:
             return FALLBACK
-        nc = len(x)
-        if not 0 < nc <= MAX_COMPONENTS:
-            return FALLBACK
-        for value in x:
-            if type(value) is not float:
-                x = _exact_numbers(x)
-                if x is None:
-                    return FALLBACK
-                break
-        to_numpy = False
         if not reads_temperature:
             values = packs[nc](*x)
         else:
-            if type(t) is not float:
-                to_numpy = type(t) is FLOAT64  # NumPy in, NumPy out
-                t = _exact_number(t)
-                if t is None:
-                    return FALLBACK
+            kind_of_t = type(t)
+            if kind_of_t is not float:
+                if kind_of_t is not int:  # any other t taken is NumPy's
+                    to_numpy = True
+                if kind_of_t is not FLOAT64:
+                    t = _exact_number(t)
+                    if t is None:
+                        return FALLBACK
             values = packs[nc](t, *x)
         result = function(calls[nc], values)
         # isnan classifies, quiet for a quiet NaN: a comparison of floats, once
@@ -629,8 +736,9 @@ def single_state(routine: Routine) -> Any:
             q1 = result.q1
             if isnan(q1):
                 return FALLBACK
-            loadings = (q1, result.q2, result.q3)[:nc]
-            return numpy.array(loadings) if to_numpy else loadings
+            if to_numpy:  # an array of its own over this call's own results
+                return frombuffer(result, FLOAT64, nc)
+            return (q1, result.q2, result.q3)[:nc]
         if isnan(result):
             return FALLBACK
         return FLOAT64(result) if to_numpy else result
@@ -659,13 +767,20 @@ def evaluate(routine: Routine, t: Any, x: Any, workers: Any = 1, write_records: 
     single = (out is None and isinstance(x, Sequence) and not any(_is_array_like(v) for v in x)
               and not (routine.reads_temperature and (_is_array_like(t) or _is_numpy(t))))
     if single:
-        result, cold = _evaluate_single(routine, t, x, write_records, axis)
+        result, cold, negative = _evaluate_single(routine, t, x, write_records, axis)
     else:
-        result, cold = _evaluate_array(routine, t, x, workers, write_records, out, axis)
+        result, cold, negative = _evaluate_array(routine, t, x, workers, write_records, out, axis)
     if cold and routine is not LOADING:
-        where, value = cold
-        # stacklevel 3: the caller of the package's function.
-        warnings.warn(f"temperature at or below zero encountered in {routine.name}: "
-                      f"{where} = {value!r}; the result is the module's value for it",
-                      RuntimeWarning, stacklevel=3)
+        _warn("temperature at or below zero", routine, cold)
+    if negative:
+        _warn("negative component value", routine, negative)
     return result
+
+
+def _warn(what: str, routine: Routine, found: Tuple[str, float]) -> None:
+    """Warns, as NumPy warns of a division by zero, of the first state that the
+    formulas are not meant for, where it is and its value."""
+    where, value = found
+    # stacklevel 4: the caller of the package's function.
+    warnings.warn(f"{what} encountered in {routine.name}: {where} = {value!r}; the result is "
+                  f"the module's value for it", RuntimeWarning, stacklevel=4)

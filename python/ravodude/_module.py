@@ -121,7 +121,7 @@ class ArrayLoop:
         self.evaluate = library.ravodude_arrays_evaluate
         self.evaluate.argtypes = [address, i32, i64, i32, address, address, i32, address,
                                   address, i32, address, address, address, i64, i64, address,
-                                  address]
+                                  address, address]
         self.evaluate.restype = i64
         self.first_not_above_zero = library.ravodude_arrays_first_not_above_zero
         self.first_not_above_zero.argtypes = [i32, address, address, i32, address, i64, i64]

@@ -24,6 +24,7 @@ MIX = [0.2, 0.3, 0.5]
 BIG = 2 ** 62 + 1  # beyond 2^53: how it rounds depends on the rounding mode
 F32_SUBNORMAL = numpy.float32(1e-40)  # below 2^-126
 F16_SUBNORMAL = numpy.float16(2.0 ** -24)  # the smallest
+F32_SIGNALLING_NAN = numpy.array([0x7FA00000], dtype=numpy.uint32).view(numpy.float32)[0]
 # 300 plus less than half an ulp of a double: to nearest, 300 in any mode.
 LONG_300 = numpy.longdouble(300) + numpy.longdouble(2.0 ** -50)
 STATES = 2 ** 15  # two workers' worth
@@ -58,6 +59,11 @@ CASES = {
     "heat_capacity at an int of ints beyond 2^53": lambda: ravodude.heat_capacity(300, [BIG, 3, 5]),
     "loading at numpy.float64 300 of a tuple": lambda: ravodude.loading(numpy.float64(300.0), (0.2, 0.8)),
     "viscosity at 1e-310": lambda: ravodude.viscosity(1e-310, MIX),
+    "viscosity at a float32 signalling NaN": lambda: ravodude.viscosity(F32_SIGNALLING_NAN, MIX),
+    "enthalpy at float32 300.5 of float16 and float32": lambda: ravodude.enthalpy(
+        numpy.float32(300.5), [numpy.float16(0.25), numpy.float32(0.375), 1.0]),
+    "heat_capacity at numpy.uint64 beyond 2^53 of an array": lambda: ravodude.heat_capacity(
+        numpy.uint64(2 ** 64 - 1), numpy.array(MIX)),
     # arrays
     "molar_mass of int64 rows": lambda: ravodude.molar_mass(INT64_ROWS),
     "molar_mass of uint64": lambda: ravodude.molar_mass(UINT64_ROW),

@@ -61,5 +61,5 @@ def test_the_installed_files_are_those_of_the_wheel_and_the_installer():
     info = f"ravodude-{project_version()}.dist-info"
     assert files == {f"ravodude/{name}" for name in (
         "__init__.py", "_evaluate.py", "_module.py", "_module_path.py", "_version.py",
-        "native-libs/ravodude.so", "native-libs/ravodude_arrays.so")} | {f"{info}/{name}" for name in (
+        "py.typed", "native-libs/ravodude.so", "native-libs/ravodude_arrays.so")} | {f"{info}/{name}" for name in (
             "LICENSE", "METADATA", "WHEEL", "RECORD", "INSTALLER", "REQUESTED", "direct_url.json")}

@@ -49,6 +49,12 @@ def run_together(work: Callable[[int], None], count: int) -> List[BaseException]
     return errors
 
 
+def long_double_is_x87() -> bool:
+    """Whether NumPy's long double is the x87 extended format, from the bytes of 1.0."""
+    import numpy  # the helpers need it here alone
+    return numpy.longdouble(1.0).tobytes()[:10] == bytes(7) + b"\x80\xff\x3f"
+
+
 def bits(value: float) -> bytes:
     return struct.pack("<d", value)
 

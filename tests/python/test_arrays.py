@@ -8,7 +8,7 @@ import numpy
 import pytest
 
 import ravodude
-from support import MIX, bits
+from support import MIX, bits, long_double_is_x87
 
 TEMPERATURE_FUNCTIONS = [ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity,
                          ravodude.loading]
@@ -325,8 +325,7 @@ def test_nan_and_tiny_temperatures_are_not_refused_and_other_functions_take_any(
     assert capfd.readouterr().out == ""
 
 
-@pytest.mark.skipif(numpy.longdouble(1.0).tobytes()[:10] != bytes(7) + b"\x80\xff\x3f",
-                    reason="long double is not x87's extended format here")
+@pytest.mark.skipif(not long_double_is_x87(), reason="long double is not x87's extended format here")
 def test_long_doubles_convert_to_the_nearest_double():
     # 300 + 2^-50 and 1 + 3 * 2^-53, a tie that goes to the even 1 + 2^-51
     t = numpy.array([300, 1], dtype=numpy.longdouble) + numpy.array([2.0 ** -50, 3 * 2.0 ** -53],
@@ -477,6 +476,49 @@ def test_temperatures_above_zero_and_nan_give_no_warning(t):
         warnings.simplefilter("error")
         for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity):
             function(t, MIX)
+
+
+# t, x, axis, where the first component value below zero is, as the caller's x
+# is indexed: one state, arrays with broadcasting and axis=, the first found
+# by any of four workers.
+NEGATIVE_X = numpy.full((4 * 2 ** 14, 2), 0.5)
+NEGATIVE_X[[60000, 30000], 1] = -0.5
+NEGATIVE = [
+    (300.0, [0.5, -0.0, -1e-300], -1, r"x\[2\] = -1e-300"),
+    (300.0, numpy.array([-numpy.inf, -1.0]), -1, r"x\[0\] = -inf"),
+    (numpy.full((2, 3), 300.0), numpy.array([[[0.2, 0.3]], [[0.1, -0.2]]]), -1,
+     r"x\[1, 0, 1\] = -0.2"),
+    (numpy.array([300.0, 350.0]), numpy.array([[0.2, 0.3], [0.5, -1.0], [0.1, 0.1]]), 0,
+     r"x\[1, 1\] = -1.0"),
+    (300.0, numpy.array([[1, 2], [3, -4]], dtype=numpy.int8), -1, r"x\[1, 1\] = -4.0"),
+    (numpy.full(4 * 2 ** 14, 300.0), NEGATIVE_X, -1, r"x\[30000, 1\] = -0.5"),
+]
+
+
+@pytest.mark.parametrize("t, x, axis, where", NEGATIVE, ids=repr)
+def test_a_negative_component_value_warns_once_and_gives_the_module_value(t, x, axis, where):
+    for function in (ravodude.molar_mass, ravodude.heat_capacity, ravodude.enthalpy,
+                     ravodude.viscosity, ravodude.loading):
+        arguments = (x,) if function is ravodude.molar_mass else (t, x)
+        with pytest.warns(RuntimeWarning, match=f"^negative component value encountered in "
+                                                f"{function.__name__}: {where}; ") as caught:
+            result = function(*arguments, axis=axis, workers=4)
+        assert len(caught) == 1 and caught[0].filename == __file__  # the caller's line
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            expected = function(*arguments, axis=axis)
+        assert numpy.asarray(result).tobytes() == numpy.asarray(expected).tobytes()
+
+
+@pytest.mark.parametrize("x", [[0.5, -0.0], [-numpy.nan, 0.5], numpy.array([-0.0, 1e-320])],
+                         ids=repr)
+def test_negative_zero_and_nan_components_give_no_warning(x):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        ravodude.molar_mass(x)
+        for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity,
+                         ravodude.loading):
+            function(300.0, x)
 
 
 def test_dir_shows_the_public_names_alone():

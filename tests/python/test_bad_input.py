@@ -8,7 +8,7 @@ import numpy
 import pytest
 
 import ravodude
-from support import MIX
+from support import MIX, long_double_is_x87
 
 
 class SpyModule:
@@ -95,17 +95,41 @@ BAD_COMPONENTS = [
     (numpy.array([1 + 0j]), TypeError),
     (numpy.array([0.5, None]), TypeError),
     (numpy.array(["0.5"]), TypeError),
-    ([10 ** 400], ValueError),
+    # A value is quoted up to its 40th character.
+    ([10 ** 400], ValueError, r"^a component value is beyond the range of a double: 10{39}\.\.\.$"),
+    ([10 ** 5000], ValueError, r"double: <an int of 16610 bits>$"),
+    (["0.5" * 20], TypeError, r"not str: '0\.50\.50\.50\.50\.50\.50\.50\.50\.50\.50\.50\.50\.5\.\.\.$"),
+    (numpy.ma.masked_array([0.5, 0.5], mask=[False, True]), TypeError,
+     r"^x is a masked array, .*: pass x\.filled\(value\) .*, or x\.data "),
 ]
+if long_double_is_x87():  # beyond the doubles: refused, as ints and Fractions are
+    BAD_COMPONENTS += [
+        ([numpy.longdouble("1e4000")], ValueError,
+         r"^a component value is beyond the range of a double: 1e\+4000$"),
+        (numpy.array([[0.5], [numpy.longdouble("-1e4000")]]), ValueError,
+         r"^a value of x is beyond the range of a double: -1e\+4000$"),
+    ]
 
 
-@pytest.mark.parametrize("x, error", BAD_COMPONENTS, ids=repr)
-def test_bad_component_values(spy, x, error):
-    with pytest.raises(error):
+def case_id(value):
+    try:
+        return repr(value)
+    except ValueError:  # refused for an int of more than 4300 digits, even in a list
+        return "an int of too many digits"
+
+
+def with_messages(rows):
+    """Rows of (value, error) or (value, error, a pattern that the message holds)."""
+    return [row if len(row) == 3 else (*row, None) for row in rows]
+
+
+@pytest.mark.parametrize("x, error, message", with_messages(BAD_COMPONENTS), ids=case_id)
+def test_bad_component_values(spy, x, error, message):
+    with pytest.raises(error, match=message):
         ravodude.molar_mass(x)
     for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity,
                      ravodude.loading):
-        with pytest.raises(error):
+        with pytest.raises(error, match=message):
             function(300.0, x)
     assert not spy.calls
 
@@ -122,16 +146,25 @@ BAD_TEMPERATURES = [
     ([300.0, "400"], TypeError),
     (numpy.array([300, None]), TypeError),
     (numpy.array(["2024-01-01"], dtype="datetime64[D]"), TypeError),
-    (10 ** 400, ValueError),
+    (10 ** 400, ValueError, r"^t is beyond the range of a double: 10{39}\.\.\.$"),
     ([[300.0], [400.0, 500.0]], ValueError),
+    (numpy.ma.masked_array([300.0, 400.0], mask=[False, True]), TypeError,
+     r"^t is a masked array, .*: pass t\.filled\(value\) .*, or t\.data "),
+    (numpy.ma.masked, TypeError, r"^t is a masked array"),
 ]
+if long_double_is_x87():
+    BAD_TEMPERATURES += [
+        (numpy.longdouble("1e4000"), ValueError, r"^t is beyond the range of a double: 1e\+4000$"),
+        (numpy.array([300, numpy.longdouble("-1e4000")]), ValueError,
+         r"^a value of t is beyond the range of a double: -1e\+4000$"),
+    ]
 
 
-@pytest.mark.parametrize("t, error", BAD_TEMPERATURES, ids=repr)
-def test_bad_temperatures(spy, t, error):
+@pytest.mark.parametrize("t, error, message", with_messages(BAD_TEMPERATURES), ids=case_id)
+def test_bad_temperatures(spy, t, error, message):
     for function in (ravodude.heat_capacity, ravodude.enthalpy, ravodude.viscosity,
                      ravodude.loading):
-        with pytest.raises(error):
+        with pytest.raises(error, match=message):
             function(t, MIX)
     assert not spy.calls
 

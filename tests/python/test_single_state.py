@@ -9,7 +9,7 @@ import pytest
 
 import ravodude
 from ravodude import _evaluate, _module
-from support import MIX, bits, run_together
+from support import MIX, bits, long_double_is_x87, run_together
 
 FUNCTIONS = [(ravodude.molar_mass, _module.MOLAR_MASS),
              (ravodude.heat_capacity, _module.HEAT_CAPACITY),
@@ -17,18 +17,21 @@ FUNCTIONS = [(ravodude.molar_mass, _module.MOLAR_MASS),
              (ravodude.viscosity, _module.VISCOSITY),
              (ravodude.loading, _module.LOADING)]
 BIG = 2 ** 62 + 1  # beyond 2^53: rounds to 2^62
-X87 = numpy.longdouble(1.0).tobytes()[:10] == bytes(7) + b"\x80\xff\x3f"
+X87 = long_double_is_x87()
 
-# (t, x, whether the quick path takes it): every type of number the package
-# accepts, in t and in x, each count of components, and the temperatures that
-# are warned of or refused.
+# (t, x, whether the quick path takes it: True, False, or "t" when the
+# temperature alone sends it to the general path, so that the molar mass,
+# which reads none, takes it): every type of number the package accepts, in t
+# and in x, each count of components, 1-D arrays of doubles as x, and the
+# temperatures that are warned of or refused.
 STATES = [
     (300.0, [0.2, 0.3, 0.5], True),
     (300.0, (0.2, 0.3, 0.5), True),
     (250.5, [1.0], True),
     (1e5, [0.4, 0.6], True),
     (300, [1, 0, 0], True),
-    (300, [BIG, 3, -5], True),
+    (300, [BIG, 3, 5], True),
+    (300, [BIG, 3, -5], False),  # below zero: warned of on the general path
     (2 ** 60 + 3, [0.2, 0.3], True),
     (numpy.float64(300.0), [0.2, 0.3, 0.5], True),
     (350.0, [numpy.float64(0.2), 0.3, numpy.float64(0.5)], True),
@@ -36,30 +39,48 @@ STATES = [
     (1e-310, [0.2, 0.3, 0.5], True),
     (float("inf"), MIX, True),
     (300.0, [float("nan"), 0.3, 0.5], True),
-    (300.0, [float("inf"), -1e300, 5e-324], True),
-    (float("nan"), MIX, False),
-    (0.0, MIX, False),
-    (-0.0, MIX, False),
-    (-5, MIX, False),
-    (-float("inf"), MIX, False),
-    (numpy.float32(300.5), MIX, False),
-    (numpy.float32(1e-40), [1.0], False),
-    (numpy.float16(2.0 ** -24), [1.0], False),
-    (numpy.int64(2 ** 60 + 3), MIX, False),
-    (numpy.uint64(2 ** 64 - 1), MIX, False),
-    (numpy.int8(-3), MIX, False),
-    (Fraction(600, 2), MIX, False),
+    (300.0, [float("inf"), -1e300, 5e-324], False),
+    (300.0, [-0.0, -float("nan"), 5e-324], True),  # neither is below zero
+    (float("nan"), MIX, "t"),
+    (0.0, MIX, "t"),
+    (-0.0, MIX, "t"),
+    (-5, MIX, "t"),
+    (-float("inf"), MIX, "t"),
+    (numpy.float32(300.5), MIX, True),
+    (numpy.float32(1e-40), [1.0], "t"),  # subnormal: converted on its bits
+    (numpy.float32("nan"), [1.0], "t"),
+    (numpy.float32("inf"), [1.0], "t"),
+    (numpy.float16(2.0 ** -24), [1.0], "t"),
+    (numpy.float16(1000.5), [1.0], True),
+    (numpy.int64(2 ** 60 + 3), MIX, True),
+    (numpy.uint64(2 ** 64 - 1), MIX, True),
+    (numpy.longlong(300), MIX, True),
+    (numpy.int8(-3), MIX, "t"),
+    (Fraction(600, 2), MIX, "t"),
+    (300.0, [numpy.float32(0.1), numpy.float16(0.5), numpy.int64(BIG)], True),
     (300.0, [numpy.float32(1e-40), numpy.float16(0.5), numpy.int64(BIG)], False),
+    (300.0, [numpy.float32(0.0), 1.0], False),
     (300.0, [Fraction(1, 3), numpy.uint8(2)], False),
     (300.0, [Fraction(1, 3 * 2 ** 1040)], False),
+    (300.0, numpy.array([0.2, 0.3, 0.5]), True),
+    (numpy.float32(300.0), numpy.array([0.2, 0.7]), True),
+    (300, numpy.array([1.0]), True),
+    (300.0, numpy.array([0.2, 0.3, 0.5])[::2], True),
+    (300.0, numpy.array([0.2, -0.3]), False),
+    (300.0, numpy.array([0.2, 0.3, 0.5], dtype=">f8"), False),
+    (300.0, numpy.array([1, 2]), False),
+    (300.0, numpy.array([0.2, 0.3, 0.5], dtype=numpy.float32), False),
 ]
 if X87:
-    STATES += [(numpy.longdouble(300) + numpy.longdouble(2.0 ** -50), MIX, False),
+    STATES += [(numpy.longdouble(300), MIX, "t"),  # converted on its bits
+               (numpy.longdouble(300) + numpy.longdouble(2.0 ** -50), MIX, "t"),
                (300.0, [numpy.longdouble(1) / 3, 0.5], False)]
 
 # Refused with the general path's messages, before any call of the module.
-REFUSED_T = [True, numpy.bool_(True), "300", None, 300 + 0j, 10 ** 400]
+REFUSED_T = [True, numpy.bool_(True), "300", None, 300 + 0j, 10 ** 400, numpy.ma.masked]
 REFUSED_X = [[], [0.1, 0.2, 0.3, 0.4], [True, 0.5], [0.5, None], [10 ** 400], [1 + 0j], "abc",
+             numpy.ma.masked_array([0.5, 0.5], mask=[False, True]), numpy.array([]),
+             numpy.zeros(4),
              (0.5, "0.5")]
 
 
@@ -106,8 +127,7 @@ def test_one_state_gives_the_general_path_and_the_array_path(function, routine, 
     assert all(filename == __file__ for _, _, filename in got[1])  # the caller's line
 
     fast = _evaluate.single_state(routine)(*state(routine, t, x))
-    if routine is _module.MOLAR_MASS:  # which reads no temperature: x alone decides
-        quick = all(type(v) in (float, int, numpy.float64) for v in x)
+    quick = quick is True or (quick == "t" and routine is _module.MOLAR_MASS)
     if fast is not _evaluate.FALLBACK:
         assert quick
         assert (type(fast), [bits(v) for v in numpy.ravel(fast)]) == got[0]

@@ -103,7 +103,7 @@ development_files=(include/ravodude.h include/ravodude.f90
                    lib/cmake/ravodude/ravodudeTargets-relwithdebinfo.cmake lib/pkgconfig/ravodude.pc)
 python_files=(lib/python3/dist-packages/ravodude/__init__.py lib/python3/dist-packages/ravodude/_evaluate.py
               lib/python3/dist-packages/ravodude/_module.py lib/python3/dist-packages/ravodude/_module_path.py
-              lib/python3/dist-packages/ravodude/_version.py
+              lib/python3/dist-packages/ravodude/_version.py lib/python3/dist-packages/ravodude/py.typed
               lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so)
 user_docs=(README.md "${pages[@]}")
 tarball_files=("${module_files[@]}" "${development_files[@]}" "${python_files[@]}" "${user_docs[@]}" LICENSE)

@@ -48,6 +48,8 @@ declare -A expected=(
 ^0\.07404012904119872$'
   [wheel]='^Successfully installed ravodude-'"$version"'$
 ^0\.07404012904119872$'
+  [wheel-numpy]='^Successfully installed ravodude-'"$version"'$
+^\[0\.07404012904119872, 0\.09852128804119874\]$'
   [library-path]='^0\.074040129041198721 1$'
   [runpath]='\(RUNPATH\).*\[/opt/ravodude/lib\]
 ^0\.074040129041198721 1$'

@@ -27,7 +27,7 @@ from email.parser import Parser
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-PACKAGE_SOURCES = ("__init__.py", "_evaluate.py", "_module.py")
+PACKAGE_SOURCES = ("__init__.py", "_evaluate.py", "_module.py", "py.typed")
 BINARIES = "native-libs"
 # The e_machine field of each Linux platform's ELF modules.
 ELF_MACHINES = {"x86_64": b"\x3e\x00", "aarch64": b"\xb7\x00"}

@@ -18,7 +18,8 @@ typedef int64_t (*evaluate_fn)(const void *routine, int32_t kind, int64_t nc, in
                                const int64_t *shape, const char *t, int32_t t_type,
                                const int64_t *t_strides, const char *x, int32_t x_type,
                                const int64_t *x_strides, char *out, const int64_t *out_strides,
-                               int64_t begin, int64_t end, int64_t *istat, int64_t *first_cold);
+                               int64_t begin, int64_t end, int64_t *istat, int64_t *first_cold,
+                               int64_t *first_negative);
 
 enum { STATES = 1000, KIND_TEMPERATURE = 1, KIND_PER_COMPONENT = 2, F64 = 0 };
 
@@ -70,7 +71,7 @@ int main(void) {
     const int64_t out_strides[2] = {routines[r].results * (int64_t)sizeof(double), sizeof(double)};
     const int64_t found = evaluate(address, routines[r].kind, 3, 1, shape, (const char *)t, F64,
                                    t_strides, (const char *)x, F64, x_strides, (char *)looped,
-                                   out_strides, 0, STATES, &istat, NULL);
+                                   out_strides, 0, STATES, &istat, NULL, NULL);
     if (found != -1) {
       fprintf(stderr, "%s: the loop stopped at state %lld\n", routines[r].name, (long long)found);
       return 1;
