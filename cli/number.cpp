@@ -35,7 +35,7 @@ std::string_view digits_from(std::string_view s, std::size_t& p) {
 enum class Form { decimal, not_finite, not_a_number };
 
 // The form of the text, and the parts of a decimal.
-Form scan(std::string_view text, DecimalText& d) {
+Form scan(std::string_view text, DecimalText& d, bool decimal_comma) {
   std::string_view s = text;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     d.negative = s[0] == '-';
@@ -44,7 +44,7 @@ Form scan(std::string_view text, DecimalText& d) {
   if (names_non_finite(s)) return Form::not_finite;
   std::size_t p = 0;
   d.integer = digits_from(s, p);
-  if (p < s.size() && s[p] == '.') d.fraction = digits_from(s, ++p);
+  if (p < s.size() && (s[p] == '.' || (decimal_comma && s[p] == ','))) d.fraction = digits_from(s, ++p);
   if (d.integer.empty() && d.fraction.empty()) return Form::not_a_number;
   if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
     ++p;
@@ -60,9 +60,9 @@ Form scan(std::string_view text, DecimalText& d) {
 
 }  // namespace
 
-DecimalText read_decimal(std::string_view text, std::string_view what) {
+DecimalText read_decimal(std::string_view text, std::string_view what, bool decimal_comma) {
   DecimalText d;
-  switch (scan(text, d)) {
+  switch (scan(text, d, decimal_comma)) {
     case Form::decimal:
       return d;
     case Form::not_finite:
@@ -75,13 +75,19 @@ DecimalText read_decimal(std::string_view text, std::string_view what) {
 
 bool is_number_syntax(std::string_view text) {
   DecimalText d;
-  return scan(text, d) != Form::not_a_number;
+  return scan(text, d, false) != Form::not_a_number;
 }
 
-double finite_double(std::string_view text, std::string_view what) {
-  const DecimalText d = read_decimal(text, what);
-  // from_chars takes a '-' but no '+'; the syntax is checked above.
-  const std::string_view unsigned_text = text.substr(!text.empty() && text[0] == '+');
+double finite_double(std::string_view text, std::string_view what, bool decimal_comma) {
+  const DecimalText d = read_decimal(text, what, decimal_comma);
+  // from_chars takes a '-' but no '+', and a point; the syntax is checked above.
+  std::string with_point;
+  std::string_view unsigned_text = text.substr(!text.empty() && text[0] == '+');
+  if (decimal_comma && unsigned_text.find(',') != unsigned_text.npos) {
+    with_point.assign(unsigned_text);
+    with_point[with_point.find(',')] = '.';
+    unsigned_text = with_point;
+  }
   double value = 0;
   const auto [end, ec] = std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
   const auto nonzero = [](std::string_view digits) { return digits.find_first_not_of('0') != digits.npos; };

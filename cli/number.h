@@ -22,16 +22,17 @@ struct DecimalText {
   long exponent = 0;                   // clamped to +-10^8, beyond any double's range
 };
 
-// Reads the syntax above; `what` names the value in the NumberError thrown
-// for a text that is not a number or not finite.
-DecimalText read_decimal(std::string_view text, std::string_view what);
+// Reads the syntax above, with a decimal comma as well as a point when
+// `decimal_comma`; `what` names the value in the NumberError thrown for a
+// text that is not a number or not finite.
+DecimalText read_decimal(std::string_view text, std::string_view what, bool decimal_comma = false);
 
 // Whether the text has the syntax above, finite or not.
 bool is_number_syntax(std::string_view text);
 
 // The double nearest a finite decimal number; throws NumberError also when
-// it lies beyond the largest double.
-double finite_double(std::string_view text, std::string_view what);
+// it lies beyond the largest double. Messages quote the text as given.
+double finite_double(std::string_view text, std::string_view what, bool decimal_comma = false);
 
 // The text in quotes for a message: at most 40 characters of it, then "...",
 // with control characters shown as '?', so that a message is one short line.

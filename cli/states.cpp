@@ -165,13 +165,6 @@ bool StatesReader::read_line() {
   return true;
 }
 
-std::string_view StatesReader::number_text(std::string_view field, Separator separator) {
-  if (separator != Separator::semicolon || field.find(',') == field.npos) return field;
-  number_.assign(field);
-  std::replace(number_.begin(), number_.end(), ',', '.');
-  return number_;
-}
-
 bool StatesReader::next(State& state) {
   while (read_line()) {
     std::string_view text = text_;
@@ -201,7 +194,7 @@ bool StatesReader::next(State& state) {
       bool any_number = false;
       for (std::size_t f = 0; f < std::min(n, most_fields) && !any_number; ++f) {
         try {
-          finite_double(number_text(fields.text[f], separator), "");
+          finite_double(fields.text[f], "", separator == Separator::semicolon);
           any_number = true;
         } catch (const NumberError&) {
         }
@@ -225,7 +218,8 @@ bool StatesReader::next(State& state) {
       if (separator_ != Separator::semicolon && field.find(',') != field.npos)
         throw fail(f + 1, quoted(field).append(" has a decimal comma, which only an input separated by semicolons may use"));
       try {
-        values[f] = finite_double(number_text(field, separator_), what);
+        // With semicolons the decimal mark is a comma, as European spreadsheets write.
+        values[f] = finite_double(field, what, separator_ == Separator::semicolon);
       } catch (const NumberError& e) {
         throw fail(f + 1, e.message);
       }

@@ -51,12 +51,10 @@ class StatesReader {
 
  private:
   bool read_line();
-  // The field as a number's text: with semicolons, its decimal comma made a point.
-  std::string_view number_text(std::string_view field, Separator separator);
 
   std::istream& in_;
   std::string name_;
-  std::string text_, number_;
+  std::string text_;
   std::uint64_t line_ = 0;
   bool seen_fields_ = false;
   Separator separator_ = Separator::undecided;

@@ -460,6 +460,8 @@ TEST(EvalTool, StateFileDialects) {
       {"typo in the first field", "3OO,0.2,0.3,0.5\n", "line 1, field 1: the temperature is not a number: '3OO'"},
       {"hexadecimal", "0x12c,0.2\n", "line 1, field 1: the temperature is not a number: '0x12c'"},
       {"two signs", "300,+-0.2\n", "line 1, field 2: the component value is not a number: '+-0.2'"},
+      {"bad number, decimal comma", "300;0,2x\n", "line 1, field 2: the component value is not a number: '0,2x'"},
+      {"two decimal marks", "300;0,2.5\n", "line 1, field 2: the component value is not a number: '0,2.5'"},
       {"a tab among blanks", "300 0.2\n300\t0.2\n",
        "line 2, field 1: a tab inside '300?0.2': the fields of this input are separated by blanks, as on line 1"},
       {"blanks among tabs", "300\t0.2 0.3\n",
