@@ -216,7 +216,7 @@ std::vector<Property> properties(const std::optional<std::string>& list) {
 void check_states(Plan& plan) {
   const Temperatures& t = plan.temperatures;
   StateCheck(plan).inputs(std::min(t.at(0), t.at(t.size() - 1)), plan.composition.data(), plan.composition.size(),
-                          "", t.sweep ? "the sweep reaches" : "the temperature is", plan.warnings);
+                          {}, t.sweep ? "the sweep reaches" : "the temperature is", plan.warnings);
 }
 
 char csv_separator(const std::optional<std::string>& given, bool csv) {

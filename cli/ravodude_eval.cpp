@@ -75,8 +75,8 @@ using Cells = std::vector<Cell>;
 // loadings are printed. A NaN result of a state above 0 K draws its warning
 // through `check`, into `warnings`.
 void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, const double* x, std::size_t n,
-              std::size_t loading_columns, Cells& cells, ravodude_tools::StateCheck& check, std::string_view place,
-              std::vector<std::string>& warnings) {
+              std::size_t loading_columns, Cells& cells, ravodude_tools::StateCheck& check,
+              ravodude_tools::Place place, std::vector<std::string>& warnings) {
   std::array<double, 2 + ravodude_tools::max_components> state{};
   state[0] = ts;
   std::copy(x, x + n, state.begin() + 2);
@@ -302,7 +302,7 @@ void run_states(const ravodude_tools::Entries& module, const Plan& plan, std::is
   std::vector<std::string> warnings;
   Cells cells;
   while (reader.next(state)) {
-    const std::string place = reader.where(state.line);
+    const ravodude_tools::Place place = reader.where(state.line);
     check.inputs(state.t, state.x.data(), state.n, place, "the temperature is", warnings);
     evaluate(module, plan, state.t, state.x.data(), state.n, ravodude_tools::max_components, cells, check, place,
              warnings);
@@ -341,7 +341,7 @@ int run(const Plan& plan, const char* argv0) {
       Cells cells;
       for (std::uint32_t i = 0; i < plan.temperatures.size(); ++i) {
         evaluate(*module, plan, plan.temperatures.at(i), plan.composition.data(), plan.composition.size(),
-                 loading_columns, cells, check, "", warnings);
+                 loading_columns, cells, check, {}, warnings);
         for (const std::string& w : warnings) say(w);
         warnings.clear();
         rows.add(cells);

@@ -9,8 +9,8 @@ namespace ravodude_tools {
 namespace {
 
 // "PLACE: LINE", or the line alone on the command line.
-std::string at(std::string_view place, std::string_view separator, const std::string& line) {
-  return place.empty() ? line : std::string(place) + std::string(separator) + line;
+std::string at(Place place, std::string_view separator, const std::string& line) {
+  return place.input.empty() ? line : place.text().append(separator).append(line);
 }
 
 std::string component_list(const double* x, std::size_t n) {
@@ -21,12 +21,16 @@ std::string component_list(const double* x, std::size_t n) {
 
 }  // namespace
 
+std::string Place::text() const {
+  return input.empty() ? std::string() : std::string(input).append(", line ").append(std::to_string(line));
+}
+
 StateCheck::StateCheck(const Plan& plan)
     : loadings_(plan.prints(Property::loading)),
       write_records_(plan.write_records),
       warned_nan_(std::size(property_names), false) {}
 
-void StateCheck::inputs(double t, const double* x, std::size_t n, std::string_view place, std::string_view subject,
+void StateCheck::inputs(double t, const double* x, std::size_t n, Place place, std::string_view subject,
                         std::vector<std::string>& warnings) {
   if (!(t > 0.0)) {
     if (loadings_ && !write_records_)
@@ -47,7 +51,7 @@ void StateCheck::inputs(double t, const double* x, std::size_t n, std::string_vi
   }
 }
 
-void StateCheck::nan_result(std::size_t property, double t, const double* x, std::size_t n, std::string_view place,
+void StateCheck::nan_result(std::size_t property, double t, const double* x, std::size_t n, Place place,
                             std::vector<std::string>& warnings) {
   if (!(t > 0.0) || warned_nan_[property]) return;
   warned_nan_[property] = true;

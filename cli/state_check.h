@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,23 +14,32 @@ namespace ravodude_tools {
 
 struct Plan;
 
+// Where a state comes from, for messages: a line of a named input, or the
+// command line. Made into text only for a message.
+struct Place {
+  std::string_view input;  // empty on the command line
+  std::uint64_t line = 0;
+
+  // "NAME, line N"; empty on the command line.
+  std::string text() const;
+};
+
 class StateCheck {
  public:
   explicit StateCheck(const Plan& plan);
 
-  // Checks the inputs of a state, or of a sweep by its lowest temperature.
-  // `place` names where it comes from ("NAME, line N"), empty on the command
-  // line; `subject` says what reaches t ("the temperature is", "the sweep
+  // Checks the inputs of a state, or of a sweep by its lowest temperature,
+  // from `place`; `subject` says what reaches t ("the temperature is", "the sweep
   // reaches"). A temperature at or below zero is refused when loadings are
   // printed without --write-records (UsageError), and otherwise warned
   // about, as is a negative component value. New warnings are appended to
   // `warnings`, one line each.
-  void inputs(double t, const double* x, std::size_t n, std::string_view place, std::string_view subject,
+  void inputs(double t, const double* x, std::size_t n, Place place, std::string_view subject,
               std::vector<std::string>& warnings);
 
   // A NaN result of a state whose temperature is above zero, where the
   // formulas are meant to give numbers: one warning per property.
-  void nan_result(std::size_t property, double t, const double* x, std::size_t n, std::string_view place,
+  void nan_result(std::size_t property, double t, const double* x, std::size_t n, Place place,
                   std::vector<std::string>& warnings);
 
  private:

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 
 #include "number.h"
 
@@ -80,6 +79,8 @@ struct FieldError {
 // Another separator inside an unquoted field: its name, or null. One comma
 // is taken for a decimal mark, more for separators.
 const char* stray_separator(std::string_view field, Separator s) {
+  const auto separates = [](char c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; };
+  if (std::none_of(field.begin(), field.end(), separates)) return nullptr;  // as a number is
   if (s != Separator::semicolon && std::count(field.begin(), field.end(), ',') > 1) return "a comma";
   if (s != Separator::semicolon && field.find(';') != field.npos) return "a semicolon";
   if (s != Separator::tab && field.find('\t') != field.npos) return "a tab";
@@ -90,13 +91,13 @@ const char* stray_separator(std::string_view field, Separator s) {
 Fields split(std::string_view text, Separator s) {
   Fields f;
   const char mark = s == Separator::comma ? ',' : s == Separator::semicolon ? ';' : s == Separator::tab ? '\t' : ' ';
-  const auto trims = [s](char c) { return s == Separator::tab ? is_space(c) : is_blank(c); };
+  // The blanks around a field: spaces, and tabs too around commas and semicolons.
+  const auto trims = [s](char c) { return s == Separator::tab || s == Separator::blanks ? is_space(c) : is_blank(c); };
   std::size_t i = 0, n = 0;
   const auto skip = [&] {
-    while (i < text.size() && (s == Separator::blanks ? is_space(text[i]) : trims(text[i]))) ++i;
+    while (i < text.size() && trims(text[i])) ++i;
   };
-  skip();
-  if (i == text.size()) return f;
+  if (text.empty()) return f;
   while (true) {
     std::string_view field;
     bool quoted = false;
@@ -128,39 +129,27 @@ Fields split(std::string_view text, Separator s) {
     if (i == text.size()) break;
     ++i;  // the separator
     skip();
-    if (i == text.size()) {
-      if (s != Separator::blanks) ++n;  // an empty last cell
-      break;
-    }
+    if (i == text.size()) break;  // an empty last cell, which counts for nothing
   }
   return f;
 }
 
 }  // namespace
 
-std::string StatesReader::where(std::uint64_t line) const { return name_ + ", line " + std::to_string(line); }
-
-// Reads up to LF, CR LF or CR through the stream's buffer. A read the system
-// refuses shows as an exception of the buffer (libstdc++) or as badbit.
+// getline ends a line at LF; a CR inside what it gives ends one too, and a
+// CR at its end is the CR of a CR LF. A read the system refuses leaves
+// badbit set.
 bool StatesReader::read_line() {
-  text_.clear();
-  std::streambuf* buffer = in_.rdbuf();
-  bool any = false;
-  try {
-    for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
-      any = true;
-      if (c == '\n') break;
-      if (c == '\r') {
-        if (buffer->sgetc() == '\n') buffer->sbumpc();
-        break;
-      }
-      text_ += static_cast<char>(c);
+  if (rest_ == std::string::npos) {
+    if (!std::getline(in_, chunk_)) {
+      if (in_.bad()) throw UsageError{"cannot read " + name_ + ": " + std::strerror(errno)};
+      return false;
     }
-  } catch (const std::exception&) {
-    in_.setstate(std::ios::badbit);
+    rest_ = 0;
   }
-  if (in_.bad()) throw UsageError{"cannot read " + name_ + ": " + std::strerror(errno)};
-  if (!any) return false;
+  const std::size_t cr = chunk_.find('\r', rest_);
+  text_.assign(chunk_, rest_, cr == std::string::npos ? std::string::npos : cr - rest_);
+  rest_ = cr == std::string::npos || cr + 1 == chunk_.size() ? std::string::npos : cr + 1;
   ++line_;
   return true;
 }
@@ -170,15 +159,18 @@ bool StatesReader::next(State& state) {
     std::string_view text = text_;
     if (line_ == 1) {
       if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-        throw UsageError{where(line_) + ": UTF-16 text: save it as UTF-8 or ASCII"};
+        throw UsageError{where(line_).text() + ": UTF-16 text: save it as UTF-8 or ASCII"};
       if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     }
     if (text.find('\0') != text.npos)
-      throw UsageError{where(line_) + ": a NUL byte, as UTF-16 text holds: save the file as UTF-8 or ASCII"};
+      throw UsageError{where(line_).text() + ": a NUL byte, as UTF-16 text holds: save the file as UTF-8 or ASCII"};
+    // Blanks at either end of a line separate nothing.
     text = without_comment(text);
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    text.remove_suffix(text.size() - std::min(text.find_last_not_of(" \t") + 1, text.size()));
     const Separator separator = separator_ == Separator::undecided ? separator_of(text) : separator_;
     const auto fail = [&](std::size_t field, const std::string& why) {
-      return UsageError{where(line_) + ", field " + std::to_string(field) + ": " + why};
+      return UsageError{where(line_).text() + ", field " + std::to_string(field) + ": " + why};
     };
     Fields fields;
     try {

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "state_check.h"
 
 namespace ravodude_tools {
 
@@ -46,8 +47,8 @@ class StatesReader {
   // an input that cannot be read, with the system's reason.
   bool next(State& state);
 
-  // "NAME, line N": where a message about the state of line N points.
-  std::string where(std::uint64_t line) const;
+  // Where a message about the state of line N points: "NAME, line N".
+  Place where(std::uint64_t line) const { return {name_, line}; }
 
  private:
   bool read_line();
@@ -55,6 +56,8 @@ class StatesReader {
   std::istream& in_;
   std::string name_;
   std::string text_;
+  std::string chunk_;                     // what getline read last, up to LF
+  std::size_t rest_ = std::string::npos;  // where its next line starts; npos when none is left
   std::uint64_t line_ = 0;
   bool seen_fields_ = false;
   Separator separator_ = Separator::undecided;

@@ -439,6 +439,7 @@ TEST(EvalTool, StateFileDialects) {
   } cases[] = {
       {"blanks", "300 0.2 0.3 0.5\n350  0.4   0.6  \n", ""},
       {"tabs", "300\t0.2\t0.3\t0.5\n350\t0.4\t0.6\n", ""},
+      {"blanks and tabs at the ends", "\t 300 0.2 0.3 0.5\t\n350 0.4 0.6 \t \n", ""},
       {"commas with blanks", "300 , 0.2, 0.3 ,0.5\n 350,0.4 , 0.6 \n", ""},
       {"semicolons, decimal commas", "300;0,2;0,3;0,5\n350;0,4;0,6\n", ""},
       {"semicolons, decimal points", "300;0.2;0.3;0.5\n350;0.4;0.6\n", ""},
