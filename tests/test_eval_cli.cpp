@@ -518,7 +518,7 @@ struct OutputRun {
 };
 const OutputRun output_runs[] = {
     {{tool}, "the table"},
-    {{tool, "--from", "10", "--to", "100000", "--points", "100000", "--csv"}, "the table"},
+    {{tool, "--from", "10", "--to", "100009", "--points", "100000", "--csv"}, "the table"},
     {{tool, "--version"}, "the version"},
 };
 
@@ -597,7 +597,7 @@ TEST(EvalTool, VersionAndHelp) {
 TEST(EvalTool, MemoryStaysFlat) {
   if (!RAVODUDE_MEASURE_MEMORY) GTEST_SKIP() << "a sanitizer's shadow memory or an emulator's own would be measured";
   for (const char* form : {"--csv", "--module"}) {  // CSV, then a table
-    std::vector<std::string> args = {tool, "--from", "10", "--to", "1000000", "--points", "1000000", form};
+    std::vector<std::string> args = {tool, "--from", "10", "--to", "1000009", "--points", "1000000", form};
     if (args.back() == "--module") args.push_back(RAVODUDE_MODULE_PATH);
     const ChildResult r = run_child(args, Stdout::null_device);
     ASSERT_EQ(r.status, 0) << r.err;
