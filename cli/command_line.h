@@ -30,15 +30,10 @@ enum class Property { molar_mass, heat_capacity, enthalpy, viscosity, loading };
 inline constexpr std::string_view property_names[] = {"molar_mass", "heat_capacity", "enthalpy", "viscosity",
                                                       "loading"};
 
-// The double nearest the typed decimal text, as from_chars reads it; `what`
-// names the value in the message of the UsageError thrown for anything else.
-double parse_double(std::string_view text, std::string_view what);
-
 // The options as typed.
 struct Options {
-  std::optional<std::string> temperature, from, to, step, points, module_path, states, properties;
+  std::optional<std::string> temperature, from, to, step, points, module_path, states, properties, separator;
   std::vector<std::string> composition;
-  int composition_given = 0;  // how many times -x appeared
   bool csv = false, version = false, write_records = false;
 };
 
@@ -58,6 +53,7 @@ struct Plan {
   std::optional<std::string> states;           // a file of states; "-" is standard input
   std::vector<Property> properties;            // in the order they are printed
   bool csv = false, write_records = false;
+  char separator = ',';                        // of CSV; with ';' the decimal mark is ','
   std::optional<std::string> module_path;
   std::vector<std::string> warnings;           // one line each, for standard error before the table
 
@@ -79,13 +75,5 @@ CommandLine read_command_line(int argc, const char* const* argv);
 inline constexpr std::size_t shortest_size = 32;
 std::size_t shortest_into(double v, char* out);
 std::string shortest(double v);
-
-// The refusal of a temperature at or below zero when loadings are printed:
-// `subject` ("the temperature is", "the sweep reaches") and t.
-std::string no_loading_at(std::string_view subject, double t);
-
-// The one-line warnings about a state the formulas are not meant for.
-std::string warning_temperature_not_above_zero(double t);
-std::string warning_negative_component(double x);
 
 }  // namespace ravodude_tools

@@ -28,6 +28,7 @@
 
 #include "command_line.h"
 #include "module_loader.h"
+#include "state_check.h"
 #include "states.h"
 
 namespace {
@@ -71,9 +72,11 @@ using Cells = std::vector<Cell>;
 // and the component values from position 3, as the exports expect; the
 // isotherm's unused positions point at it too. Only the chosen exports are
 // called: the isotherm, which writes records at or below 0 K, only when the
-// loadings are printed.
+// loadings are printed. A NaN result of a state above 0 K draws its warning
+// through `check`, into `warnings`.
 void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, const double* x, std::size_t n,
-              std::size_t loading_columns, Cells& cells) {
+              std::size_t loading_columns, Cells& cells, ravodude_tools::StateCheck& check,
+              ravodude_tools::Place place, std::vector<std::string>& warnings) {
   std::array<double, 2 + ravodude_tools::max_components> state{};
   state[0] = ts;
   std::copy(x, x + n, state.begin() + 2);
@@ -87,6 +90,10 @@ void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, con
   cells.push_back(Cell::of(ts));
   for (const Property p : plan.properties) {
     double results[ravodude_tools::max_components] = {};
+    const auto note_nan = [&](std::size_t count) {
+      if (std::any_of(results, results + count, [](double r) { return std::isnan(r); }))
+        check.nan_result(static_cast<std::size_t>(p), ts, x, n, place, warnings);
+    };
     switch (p) {
       case Property::molar_mass:
         m.PUAVMOLW(state.data(), counts, results, nullptr, pos_x, &one, &istat);
@@ -104,9 +111,11 @@ void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, con
         m.PUGISOC(state.data(), counts, results, nullptr, pos_t, &one, &istat, nullptr, nullptr, nullptr, nullptr);
         for (std::size_t i = 0; i < loading_columns; ++i)
           cells.push_back(i < n ? Cell::of(results[i]) : Cell{});
+        note_nan(n);
         continue;
     }
     cells.push_back(Cell::of(results[0]));
+    note_nan(1);
   }
 }
 
@@ -158,8 +167,13 @@ class Output {
     if (buffer_.size() >= 1 << 16) flush();
   }
 
-  void flush() {
+  // Fails at once when there is no descriptor to write to.
+  void require() const {
     if (fd_ < 0) fail("there is no standard output");
+  }
+
+  void flush() {
+    require();
     std::string_view rest = buffer_;
     while (!rest.empty()) {
 #if defined(_WIN32)
@@ -191,7 +205,8 @@ class Output {
 // rows, and widen from the block that holds a wider one.
 class RowWriter {
  public:
-  RowWriter(const Plan& plan, std::size_t loading_columns, Output& out) : csv_(plan.csv), out_(out) {
+  RowWriter(const Plan& plan, std::size_t loading_columns, Output& out)
+      : csv_(plan.csv), separator_(plan.separator), out_(out) {
     header_ = {"temperature_K"};
     for (const Property p : plan.properties) {
       const std::string name(ravodude_tools::property_names[static_cast<std::size_t>(p)]);
@@ -240,15 +255,19 @@ class RowWriter {
     line_.clear();
     for (std::size_t i = 0; i < columns; ++i) {
       const std::string_view cell = cell_at(i);
-      if (i) line_ += csv_ ? "," : "  ";
+      if (i) line_ += csv_ ? std::string_view(&separator_, 1) : "  ";
       if (!csv_) line_.append(width_[i] - cell.size(), ' ');
+      const std::size_t start = line_.size();
       line_ += cell;
+      // The ';' dialect of spreadsheets writes decimal commas; no name holds a point.
+      if (separator_ == ';') std::replace(line_.begin() + static_cast<std::ptrdiff_t>(start), line_.end(), '.', ',');
     }
     line_ += '\n';
     out_.put(line_);
   }
 
   bool csv_;
+  char separator_;
   Output& out_;
   std::vector<std::string> header_;
   std::vector<std::size_t> width_;
@@ -277,54 +296,54 @@ void say(const std::string& line) { std::cerr << program << ": " << line << '\n'
 
 // The states of a --states input, checked and evaluated as they are read.
 void run_states(const ravodude_tools::Entries& module, const Plan& plan, std::istream& in, RowWriter& rows) {
-  const bool from_stdin = *plan.states == "-";
-  ravodude_tools::StatesReader reader(in, from_stdin ? "standard input" : *plan.states);
+  ravodude_tools::StatesReader reader(in, *plan.states == "-" ? "standard input" : *plan.states);
+  ravodude_tools::StateCheck check(plan);
   ravodude_tools::State state;
-  bool warned_temperature = false, warned_component = false;
+  std::vector<std::string> warnings;
   Cells cells;
   while (reader.next(state)) {
-    if (!(state.t > 0.0)) {
-      if (plan.prints(Property::loading) && !plan.write_records)
-        throw UsageError{reader.where(state.line) + ", field 1: " +
-                         ravodude_tools::no_loading_at("the temperature is", state.t)};
-      if (!warned_temperature) say(reader.where(state.line) + ": " + ravodude_tools::warning_temperature_not_above_zero(state.t));
-      warned_temperature = true;
-    }
-    const auto negative = std::find_if(state.x.begin(), state.x.begin() + static_cast<std::ptrdiff_t>(state.n),
-                                       [](double x) { return x < 0.0; });
-    if (negative != state.x.begin() + static_cast<std::ptrdiff_t>(state.n) && !warned_component) {
-      say(reader.where(state.line) + ": " + ravodude_tools::warning_negative_component(*negative));
-      warned_component = true;
-    }
-    evaluate(module, plan, state.t, state.x.data(), state.n, ravodude_tools::max_components, cells);
+    const ravodude_tools::Place place = reader.where(state.line);
+    check.inputs(state.t, state.x.data(), state.n, place, "the temperature is", warnings);
+    evaluate(module, plan, state.t, state.x.data(), state.n, ravodude_tools::max_components, cells, check, place,
+             warnings);
+    for (const std::string& w : warnings) say(w);
+    warnings.clear();
     rows.add(cells);
   }
-  if (in.bad()) throw UsageError{"cannot read " + std::string(from_stdin ? "standard input" : *plan.states)};
 }
 
 int run(const Plan& plan, const char* argv0) {
+  // Before anything is opened, so that no input takes descriptor 1.
+  Output out(split_outputs(), "the table");
+  out.require();
   const std::string path = plan.module_path ? *plan.module_path : default_module(argv0);
   std::string error;
   const auto module = ravodude_tools::load(path, &error);
   if (!module) throw UsageError{error};
   std::ifstream file;
-  if (plan.states && *plan.states != "-") {
-    file.open(*plan.states, std::ios::binary);
-    if (!file) throw UsageError{"cannot read " + *plan.states + ": " + std::strerror(errno)};
+  std::istream& in = plan.states && *plan.states != "-" ? file : std::cin;
+  if (plan.states) {
+    const std::string name = *plan.states == "-" ? "standard input" : *plan.states;
+    if (&in == &file) file.open(name, std::ios::binary);
+    // A directory opens on Linux and fails at its first read: both before any output.
+    if (!in || (in.peek(), in.bad())) throw UsageError{"cannot read " + name + ": " + std::strerror(errno)};
   }
   for (const std::string& warning : plan.warnings) say(warning);
 
-  Output out(split_outputs(), "the table");
   const std::size_t loading_columns = plan.states ? ravodude_tools::max_components : plan.composition.size();
   RowWriter rows(plan, loading_columns, out);
   try {
     if (plan.states) {
-      run_states(*module, plan, *plan.states == "-" ? std::cin : file, rows);
+      run_states(*module, plan, in, rows);
     } else {
+      ravodude_tools::StateCheck check(plan);
+      std::vector<std::string> warnings;
       Cells cells;
       for (std::uint32_t i = 0; i < plan.temperatures.size(); ++i) {
         evaluate(*module, plan, plan.temperatures.at(i), plan.composition.data(), plan.composition.size(),
-                 loading_columns, cells);
+                 loading_columns, cells, check, {}, warnings);
+        for (const std::string& w : warnings) say(w);
+        warnings.clear();
         rows.add(cells);
       }
     }

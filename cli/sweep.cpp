@@ -1,5 +1,7 @@
 #include "sweep.h"
 
+#include "number.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -139,15 +141,7 @@ double approximate(const Limbs& a, long exp10) {
   return ec == std::errc::result_out_of_range ? HUGE_VAL : value;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool names_non_finite(std::string_view s) {
-  std::string lower;
-  for (char c : s) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lower == "inf" || lower == "infinity" || lower.rfind("nan", 0) == 0;
-}
 
 bool same_value(const Decimal& a, const Decimal& b) {
   return a.digits == b.digits && a.exponent == b.exponent && (a.digits.empty() || a.negative == b.negative);
@@ -196,49 +190,23 @@ std::uint32_t parse_points(std::string_view text, std::uint32_t max_points) {
 }  // namespace
 
 Decimal parse_decimal(std::string_view text, std::string_view what) {
-  const std::string name(what);
-  std::string_view s = text;
-  Decimal d;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    d.negative = s[0] == '-';
-    s.remove_prefix(1);
+  try {
+    const DecimalText typed = read_decimal(text, what);
+    Decimal d;
+    d.negative = typed.negative;
+    d.value = finite_double(text, what);
+    const std::string mantissa = std::string(typed.integer) + std::string(typed.fraction);
+    const std::size_t first = std::min(mantissa.find_first_not_of('0'), mantissa.size());
+    const std::size_t last = mantissa.find_last_not_of('0');
+    if (first < mantissa.size()) {
+      d.digits = mantissa.substr(first, last + 1 - first);
+      d.exponent = typed.exponent - static_cast<long>(typed.fraction.size()) +
+                   static_cast<long>(mantissa.size() - 1 - last);
+    }
+    return d;
+  } catch (const NumberError& e) {
+    throw SweepError{e.message};
   }
-  if (names_non_finite(s)) throw SweepError{name + " must be a finite number, not " + quoted(text)};
-  const auto not_a_number = [&] { return SweepError{name + " is not a number: " + quoted(text)}; };
-
-  std::size_t p = 0;
-  std::string mantissa;
-  long fraction_digits = 0;
-  for (; p < s.size() && is_digit(s[p]); ++p) mantissa += s[p];
-  if (p < s.size() && s[p] == '.')
-    for (++p; p < s.size() && is_digit(s[p]); ++p, ++fraction_digits) mantissa += s[p];
-  if (mantissa.empty()) throw not_a_number();
-  long exponent = 0;
-  if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
-    ++p;
-    const bool negative_exponent = p < s.size() && s[p] == '-';
-    if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
-    if (p == s.size() || !is_digit(s[p])) throw not_a_number();
-    // Beyond this the number is out of range anyway, as from_chars says below.
-    for (; p < s.size() && is_digit(s[p]); ++p) exponent = std::min(exponent * 10 + (s[p] - '0'), 100'000'000L);
-    if (negative_exponent) exponent = -exponent;
-  }
-  if (p != s.size()) throw not_a_number();
-
-  const std::size_t first = std::min(mantissa.find_first_not_of('0'), mantissa.size());
-  const std::size_t last = mantissa.find_last_not_of('0');
-  if (first < mantissa.size()) {
-    d.digits = mantissa.substr(first, last + 1 - first);
-    d.exponent = exponent - fraction_digits + static_cast<long>(mantissa.size() - 1 - last);
-  }
-
-  const std::string_view unsigned_text = text.substr(!text.empty() && text[0] == '+');
-  const auto [end, ec] =
-      std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), d.value);
-  if (ec == std::errc::result_out_of_range || (d.value == 0 && !d.digits.empty()))
-    throw SweepError{name + " is out of the range of a double: " + quoted(text)};
-  if (ec != std::errc() || end != unsigned_text.data() + unsigned_text.size()) throw not_a_number();
-  return d;
 }
 
 double nearest_double(const BigInt& num, std::uint32_t den, long exp10, std::size_t guard_limbs) {

@@ -32,8 +32,8 @@ struct Decimal {
   double value = 0;
 };
 
-// Reads a decimal number ([+-]digits[.digits][e[+-]digits]) that must be
-// finite; `what` names it in the error message.
+// Reads a decimal number in the syntax of number.h that must be finite;
+// `what` names it in the error message.
 Decimal parse_decimal(std::string_view text, std::string_view what);
 
 // The double nearest num / den * 10^exp10 (den > 0). The quotient is first

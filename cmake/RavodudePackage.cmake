@@ -15,8 +15,9 @@
 #                         documentation folder (a link to ravodude's, on which it depends)
 #                         and its lintian overrides
 #   deb_python3_ravodude  python3-ravodude: the same link and its overrides
-# On Linux the manual page of ravodude-eval goes with the module, and the
-# Debian packages' control files are made for tools/release to complete.
+# On Linux the manual page and the bash completion of ravodude-eval go with
+# the module, and the Debian packages' control files are made for
+# tools/release to complete.
 if(NOT TARGET ravodude-eval)
   message(FATAL_ERROR "The release packages hold ravodude-eval: configure with RAVODUDE_BUILD_TOOLS=ON")
 endif()
@@ -95,6 +96,9 @@ add_custom_command(OUTPUT ${package_dir}/ravodude-eval.1
 ravodude_gzip(${package_dir}/ravodude-eval.1 ${package_dir}/ravodude-eval.1.gz)
 add_custom_target(ravodude_manual_page ALL DEPENDS ${package_dir}/ravodude-eval.1.gz)
 install(FILES ${package_dir}/ravodude-eval.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT module)
+# Its bash completion, where bash-completion looks for it by the command's name.
+install(FILES cli/ravodude-eval.bash RENAME ravodude-eval
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT module)
 
 # The Debian changelog, made from CHANGELOG.md; its newest entry must be this
 # version's. An entry without a date, not yet released, is dated by

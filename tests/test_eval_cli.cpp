@@ -31,6 +31,18 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// Writes the text to the child's standard input.
+std::function<void(int)> feed(std::string text) {
+  return [text = std::move(text)](int fd) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const ssize_t n = write(fd, rest.data(), rest.size());
+      if (n <= 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  };
+}
+
 TEST(EvalTool, DefaultMixtureTable) {
   const ChildResult r = run_tool({});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -133,7 +145,18 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
       {{"--csv=abc"}, "--csv takes no value"},
       {{"-t", "nan"}, "the temperature must be a finite number, not 'nan'"},
       {{"-t", "-inf"}, "the temperature must be a finite number, not '-inf'"},
-      {{"-x", "0.2", "inf"}, "a component value must be a finite number, not 'inf'"},
+      {{"-x", "0.2", "inf"}, "the component value must be a finite number, not 'inf'"},
+      {{"-x", "0.2", "-inf"}, "the component value must be a finite number, not '-inf'"},
+      {{"-t", "+-300"}, "the temperature is not a number: '+-300'"},
+      {{"-x", "-+0.2"}, "the component value is not a number: '-+0.2'"},
+      {{"--from", "+-300", "--to", "400", "--step", "10"}, "--from is not a number: '+-300'"},
+      {{"-t", "0x12c"}, "the temperature is not a number: '0x12c'"},
+      {{"-t", "nanny"}, "the temperature is not a number: 'nanny'"},
+      {{"-t", std::string(100, '7') + "x"},
+       "the temperature is not a number: '7777777777777777777777777777777777777777...'"},
+      {{"--separator", ";"}, "--separator is the separator of CSV: give --csv as well"},
+      {{"--csv", "--separator", "|"}, "--separator is ',' or ';', not '|'"},
+      {{"--states", "-", "--points", "3"}, "--points cannot be combined with --states, whose lines give the states"},
       {{"-x", "0.5", "-x", "0.5", "-x", "0.5"},
        "--composition was given 3 times; give its values once, as in -x 0.2 0.3 0.5"},
       {{"-x", "0.5", "--composition", "0.5"}, "--composition was given twice; give its values once, as in -x 0.2 0.3 0.5"},
@@ -162,7 +185,7 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
       {{"300"}, "'300' is not an option; values follow their option, as in -t 300 (see --help)"},
       {{"-t", "300", "-5"}, "'-5' is not an option; values follow their option, as in -t -5 (see --help)"},
       {{"--csv=true"}, "--csv takes no value"},
-      {{"-x", "0.2", "-inf"}, "there is no option -inf (see --help)"},
+      {{"-x", "0.2", "--bogus"}, "there is no option --bogus (see --help)"},
       {{"-x", "0.2", "--"}, "there is no option -- (see --help)"},
       {{"--property="}, "--property: there is no property ''; the properties are molar_mass, "
                         "heat_capacity, enthalpy, viscosity, loading"},
@@ -213,7 +236,7 @@ TEST(EvalTool, OptionSpellings) {
 }
 
 std::string record(int icomp, const char* ts_field) {
-  return " icomp,ts=                     " + std::to_string(icomp) + ts_field + "\r\n";
+  return std::string(" icomp,ts=                     ").append(std::to_string(icomp)).append(ts_field).append("\r\n");
 }
 
 // The module's records go to standard error; standard output is the table alone.
@@ -241,7 +264,9 @@ TEST(EvalTool, RecordsGoToStandardError) {
   const char* zero = "  0.000000000000000E+000";
   EXPECT_EQ(sweep.err, "ravodude-eval: warning: a temperature of -1 K, at or below zero, where the formulas give "
                        "no physical values\n" +
-                           record(1, minus_one) + record(2, minus_one) + record(1, zero) + record(2, zero));
+                           record(1, minus_one) + record(2, minus_one) + record(1, zero) + record(2, zero) +
+                           "ravodude-eval: warning: loading is NaN at 1 K with the component values 1, 2: the formulas "
+                           "give no number there in doubles\n");
 }
 
 // States the formulas are not meant for, computed when asked for, with one
@@ -258,6 +283,34 @@ TEST(EvalTool, WarningsForStatesOutsideThePhysics) {
   ASSERT_EQ(negative.status, 0) << negative.err;
   EXPECT_EQ(lines(negative.out)[1], "300,-2.4190006256103516");
   EXPECT_EQ(negative.err, "ravodude-eval: warning: a negative component value, -0.2, which the formulas take as given\n");
+
+  // A NaN result above 0 K draws one warning per property, for its first state.
+  const char* nan_loading = "warning: loading is NaN at 2 K with the component values 1, 2: the formulas give no "
+                            "number there in doubles\n";
+  const ChildResult nan_sweep =
+      run_tool({"--from", "2", "--to", "5", "--points", "2", "-x", "1", "2", "--property", "loading", "--csv"});
+  ASSERT_EQ(nan_sweep.status, 0) << nan_sweep.err;
+  EXPECT_EQ(lines(nan_sweep.out), (std::vector<std::string>{"temperature_K,loading_1,loading_2", "2,nan,0",
+                                                            "5,nan,0"}));
+  EXPECT_EQ(nan_sweep.err, std::string("ravodude-eval: ") + nan_loading);
+  const ChildResult nan_file = run_child({tool, "--states", "-", "--property", "loading", "--csv"}, Stdout::file,
+                                         feed("300 1 2\n2 1 2\n5 1 2\n"));
+  ASSERT_EQ(nan_file.status, 0) << nan_file.err;
+  EXPECT_EQ(nan_file.err, std::string("ravodude-eval: standard input, line 2: ") + nan_loading);
+}
+
+// --separator ';' writes the CSV of spreadsheets that take ',' as the decimal
+// mark: the same cells, with decimal commas.
+TEST(EvalTool, SemicolonCsv) {
+  const ChildResult commas = run_tool({"-t", "350", "-x", "0.4", "0.6", "--csv"});
+  const ChildResult semicolons = run_tool({"-t", "350", "-x", "0.4", "0.6", "--csv", "--separator", ";"});
+  ASSERT_EQ(commas.status, 0) << commas.err;
+  ASSERT_EQ(semicolons.status, 0) << semicolons.err;
+  std::string expected = commas.out;
+  std::replace(expected.begin(), expected.end(), ',', ';');
+  std::replace(expected.begin(), expected.end(), '.', ',');
+  EXPECT_EQ(semicolons.out, expected);
+  EXPECT_NE(semicolons.out.find("350;"), std::string::npos) << semicolons.out;
 }
 
 // --property picks columns, in the order given, with the bits of the full table.
@@ -272,22 +325,11 @@ TEST(EvalTool, ChosenProperties) {
   for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
   ASSERT_EQ(cells.size(), 7u);
 
-  const ChildResult some = run_tool({"-t", "350", "-x", "0.4", "0.6", "--csv", "--property", "loading,viscosity,molar_mass"});
+  const ChildResult some = run_tool({"-t", "350", "-x", "0.4", "0.6", "--csv", "--property", "loading, viscosity,molar_mass"});
   ASSERT_EQ(some.status, 0) << some.err;
   EXPECT_EQ(lines(some.out), (std::vector<std::string>{"temperature_K,loading_1,loading_2,viscosity,molar_mass",
                                                        "350," + cells[5] + "," + cells[6] + "," + cells[4] + "," +
                                                            cells[1]}));
-}
-
-std::function<void(int)> feed(std::string text) {
-  return [text = std::move(text)](int fd) {
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      const ssize_t n = write(fd, rest.data(), rest.size());
-      if (n <= 0) return;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-  };
 }
 
 // States from a file or standard input give the rows of the same states typed
@@ -298,7 +340,7 @@ TEST(EvalTool, StatesFromAFile) {
       "# a comment line, then a blank one\n"
       "\n"
       "300,0.2,0.3,0.5\n"
-      "350 0.4\t0.6   # spaces, a tab and a comment\n"
+      "350 ,0.4,\t0.6   # blanks around the commas, and a comment\n"
       "  250 , 1 \r\n";
   ScratchDir dir;
   const std::string file = (dir.path() / "states.csv").string();
@@ -350,20 +392,20 @@ TEST(EvalTool, BadStateLines) {
   } cases[] = {
       {"310,abc", "field 2: the component value is not a number: 'abc'"},
       {"310,,0.5", "field 2: the component value is missing"},
-      {"310,0.5,", "field 3: the component value is missing"},
       {",310,0.5", "field 1: the temperature is missing"},
       {"310", "field 2: a state is a temperature and one to three component values"},
-      {"310 1 2 3 4", "field 5: a state is a temperature and at most 3 component values"},
-      {"nan 1", "field 1: the temperature must be a finite number, not 'nan'"},
-      {"310 1 -inf", "field 3: the component value must be a finite number, not '-inf'"},
-      {"310 1e999", "field 2: the component value is out of the range of a double: '1e999'"},
-      {"0 1", "field 1: the temperature is 0 K, at or below zero, where the isotherm gives no loading: give "
+      {"310,1,2,3,4", "field 5: a state is a temperature and at most 3 component values"},
+      {"nan,1", "field 1: the temperature must be a finite number, not 'nan'"},
+      {"310,1,-inf", "field 3: the component value must be a finite number, not '-inf'"},
+      {"310,1e999", "field 2: the component value is out of the range of a double: '1e999'"},
+      {"0,1", "field 1: the temperature is 0 K, at or below zero, where the isotherm gives no loading: give "
               "--write-records to compute it all the same, or leave the loadings out (--property)"},
       {"kelvin,x", "field 1: the temperature is not a number: 'kelvin'"},  // a header only on the first line
+      {"310;1", "field 1: a semicolon inside '310;1': the fields of this input are separated by commas, as on line 1"},
   };
   for (const auto& c : cases) {
     const ChildResult r = run_child({tool, "--states", "-", "--csv", "--property", "molar_mass,loading"},
-                                    Stdout::file, feed(std::string("300 1\n# comment\n") + c.line + "\n400 1\n"));
+                                    Stdout::file, feed(std::string("300,1\n# comment\n") + c.line + "\n400,1\n"));
     EXPECT_TRUE(r.exited) << c.line;
     EXPECT_EQ(r.status, 2) << c.line;
     EXPECT_EQ(r.out, "temperature_K,molar_mass,loading_1,loading_2,loading_3\n300,78.11000061035156,"
@@ -380,13 +422,103 @@ TEST(EvalTool, BadStateLines) {
                       "where the formulas give no physical values\n");
 }
 
+// Each dialect that spreadsheets and editors write reads as the same states
+// as plain CSV; each fault is refused with its line, field and reason.
+TEST(EvalTool, StateFileDialects) {
+  const auto read = [](const std::string& text) {
+    return run_child({tool, "--states", "-", "--csv", "--property", "molar_mass,loading"}, Stdout::file, feed(text));
+  };
+  const ChildResult plain = read("300,0.2,0.3,0.5\n350,0.4,0.6\n");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(lines(plain.out).size(), 3u) << plain.out;
+  const std::string decimal_comma = ", which only an input separated by semicolons may use";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string says;  // after "standard input, "; empty when the states are those of plain
+  } cases[] = {
+      {"blanks", "300 0.2 0.3 0.5\n350  0.4   0.6  \n", ""},
+      {"tabs", "300\t0.2\t0.3\t0.5\n350\t0.4\t0.6\n", ""},
+      {"blanks and tabs at the ends", "\t 300 0.2 0.3 0.5\t\n350 0.4 0.6 \t \n", ""},
+      {"commas with blanks", "300 , 0.2, 0.3 ,0.5\n 350,0.4 , 0.6 \n", ""},
+      {"semicolons, decimal commas", "300;0,2;0,3;0,5\n350;0,4;0,6\n", ""},
+      {"semicolons, decimal points", "300;0.2;0.3;0.5\n350;0.4;0.6\n", ""},
+      {"quoted", "\"300\",\"0.2\",\"0.3\",\"0.5\"\n\"350\",\"0.4\",\"0.6\"\n", ""},
+      {"quoted with semicolons", "\"300\";\"0,2\";\"0,3\";\"0,5\"\r\n\"350\";\"0,4\";\"0,6\";\r\n", ""},
+      {"empty last cells", "300,0.2,0.3,0.5\n350,0.4,0.6,\n,,,\n", ""},
+      {"a spreadsheet's header", "T,x1,x2,x3\n300,0.2,0.3,0.5\n350,0.4,0.6,\n", ""},
+      {"CR LF", "300,0.2,0.3,0.5\r\n350,0.4,0.6\r\n", ""},
+      {"CR alone", "300 0.2 0.3 0.5\r350 0.4 0.6\r", ""},
+      {"no last line end", "300,0.2,0.3,0.5\n350,0.4,0.6", ""},
+      {"byte-order mark", "\xEF\xBB\xBF" "300,0.2,0.3,0.5\n350,0.4,0.6\n", ""},
+      {"byte-order mark and header", "\xEF\xBB\xBF" "T;x1;x2;x3\n300;0,2;0,3;0,5\n350;0,4;0,6\n", ""},
+      {"quoted header", "\"T\",\"x 1\"\n300,0.2,0.3,0.5\n350,0.4,0.6\n", ""},
+      {"comments and blank lines", "# by hand\nT x1 x2 x3\n\n300 0.2 0.3 0.5 # first\n350 0.4 0.6\n", ""},
+      {"one sign", "+300,+0.2,0.3,0.5\n350,0.4,+0.6\n", ""},
+      {"decimal comma, blanks", "273,15 1\n", "line 1, field 1: '273,15' has a decimal comma" + decimal_comma},
+      {"decimal comma, tabs", "300\t0,2\n", "line 1, field 2: '0,2' has a decimal comma" + decimal_comma},
+      {"decimal comma, quoted", "300,\"0,2\"\n", "line 1, field 2: '0,2' has a decimal comma" + decimal_comma},
+      {"typo in the first field", "3OO,0.2,0.3,0.5\n", "line 1, field 1: the temperature is not a number: '3OO'"},
+      {"hexadecimal", "0x12c,0.2\n", "line 1, field 1: the temperature is not a number: '0x12c'"},
+      {"two signs", "300,+-0.2\n", "line 1, field 2: the component value is not a number: '+-0.2'"},
+      {"bad number, decimal comma", "300;0,2x\n", "line 1, field 2: the component value is not a number: '0,2x'"},
+      {"two decimal marks", "300;0,2.5\n", "line 1, field 2: the component value is not a number: '0,2.5'"},
+      {"a tab among blanks", "300 0.2\n300\t0.2\n",
+       "line 2, field 1: a tab inside '300?0.2': the fields of this input are separated by blanks, as on line 1"},
+      {"blanks among tabs", "300\t0.2 0.3\n",
+       "line 1, field 2: a blank inside '0.2 0.3': the fields of this input are separated by tabs, as on line 1"},
+      {"commas among blanks", "300 0.2\n300,0.2,0.8\n",
+       "line 2, field 1: a comma inside '300,0.2,0.8': the fields of this input are separated by blanks, as on "
+       "line 1"},
+      {"empty cell before a value", "300,,0.5\n", "line 1, field 2: the component value is missing"},
+      {"empty first cell", ";0,5\n", "line 1, field 1: the temperature is missing"},
+      {"quote not closed", "300,\"0.2\n", "line 1, field 2: a quote that is not closed"},
+      {"text after a quote", "300,\"0.2\"5\n", "line 1, field 2: text after the closing quote of '0.2'"},
+      {"UTF-16", std::string("\xFF\xFE" "3\0" "0\0" "0\0", 8), "line 1: UTF-16 text: save it as UTF-8 or ASCII"},
+      {"UTF-16 without its mark", std::string("3\0" "0\0" "0\0" " \0" "1\0" "\n\0", 12),
+       "line 1: a NUL byte, as UTF-16 text holds: save the file as UTF-8 or ASCII"},
+      {"a long field", std::string(50'000, '9') + "x,1\n",
+       std::string("line 1, field 1: the temperature is not a number: '").append(40, '9').append("...'")},
+  };
+  for (const auto& c : cases) {
+    const ChildResult r = read(c.text);
+    EXPECT_TRUE(r.exited) << c.name;
+    if (c.says.empty()) {
+      EXPECT_EQ(r.status, 0) << c.name;
+      EXPECT_EQ(r.err, "") << c.name;
+      EXPECT_EQ(r.out, plain.out) << c.name;
+    } else {
+      EXPECT_EQ(r.status, 2) << c.name;
+      EXPECT_EQ(r.err, "ravodude-eval: standard input, " + c.says + "\n") << c.name;
+    }
+  }
+}
+
+// A file that cannot be read is refused before any output, with the
+// system's reason; with standard output closed nothing is read at all.
+TEST(EvalTool, StatesThatCannotBeRead) {
+  ScratchDir dir;
+  const std::string folder = dir.path().string();
+  const ChildResult r = run_tool({"--states", folder});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("ravodude-eval: cannot read " + folder + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+
+  const std::string file = (dir.path() / "states.csv").string();
+  std::ofstream(file) << "300,1\n";
+  const ChildResult closed = run_child({tool, "--states", file}, Stdout::closed);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.err, "ravodude-eval: cannot write the table: there is no standard output\n");
+}
+
 struct OutputRun {
   std::vector<std::string> args;
   const char* what;
 };
 const OutputRun output_runs[] = {
     {{tool}, "the table"},
-    {{tool, "--from", "1", "--to", "100000", "--points", "100000", "--csv"}, "the table"},
+    {{tool, "--from", "10", "--to", "100009", "--points", "100000", "--csv"}, "the table"},
     {{tool, "--version"}, "the version"},
 };
 
@@ -442,6 +574,7 @@ TEST(EvalTool, VersionAndHelp) {
       {"--property NAMES ", "Print only these properties"},
       {"--write-records ", "Compute loadings at or below 0 K"},
       {"--csv ", "Write CSV"},
+      {"--separator CHAR ", "The separator of --csv"},
       {"--module PATH ", "Module to load"},
       {"--version ", "Print the version"},
   };
@@ -454,6 +587,7 @@ TEST(EvalTool, VersionAndHelp) {
   }
   EXPECT_EQ(help.out.find("TEXT"), std::string::npos);
   for (const char* said : {"ravodude-eval sends to standard error", "temperatures in kelvin", "docs/model.md",
+                           "/usr/share/doc/ravodude/", "printed in the order given",
                            "38 when the module cannot write a\ndiagnostic record"})
     EXPECT_NE(help.out.find(said), std::string::npos) << said;
 }
@@ -463,7 +597,7 @@ TEST(EvalTool, VersionAndHelp) {
 TEST(EvalTool, MemoryStaysFlat) {
   if (!RAVODUDE_MEASURE_MEMORY) GTEST_SKIP() << "a sanitizer's shadow memory or an emulator's own would be measured";
   for (const char* form : {"--csv", "--module"}) {  // CSV, then a table
-    std::vector<std::string> args = {tool, "--from", "1", "--to", "1000000", "--points", "1000000", form};
+    std::vector<std::string> args = {tool, "--from", "10", "--to", "1000009", "--points", "1000000", form};
     if (args.back() == "--module") args.push_back(RAVODUDE_MODULE_PATH);
     const ChildResult r = run_child(args, Stdout::null_device);
     ASSERT_EQ(r.status, 0) << r.err;

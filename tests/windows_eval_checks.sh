@@ -23,14 +23,14 @@ tail -n +2 "$out/stderr" >"$out/records"
 printf ' icomp,ts=                     %d  -5.00000000000000     \r\n' 1 2 >"$out/want"
 cmp -s "$out/records" "$out/want" || fail "standard error is not the two records: $(od -c "$out/records" | head -12)"
 
-WINEDEBUG=-all $1 "$2" --from 1 --to 1000 --points 1000 --csv >/dev/full 2>"$out/error"
+WINEDEBUG=-all $1 "$2" --from 10 --to 1009 --points 1000 --csv >/dev/full 2>"$out/error"
 status=$?
 [ "$status" -eq 1 ] || fail "full device: status $status, want 1"
 [ "$(tr -d '\r' <"$out/error")" = "ravodude-eval: cannot write the table: No space left on device" ] ||
   fail "full device: $(cat "$out/error")"
 # A reader that goes away ends the program quietly, with status 1.
 {
-  WINEDEBUG=-all $1 "$2" --from 1 --to 100000 --points 100000 --csv 2>"$out/error"
+  WINEDEBUG=-all $1 "$2" --from 10 --to 100009 --points 100000 --csv 2>"$out/error"
   echo $? >"$out/status"
 } | head -n 1 >/dev/null
 [ "$(cat "$out/status")" -eq 1 ] || fail "closed pipe: status $(cat "$out/status"), want 1"
