@@ -36,7 +36,7 @@ end
 
 command_line = argv();
 build = make_absolute_filename(command_line{1});
-repetitions = 5;
+repetitions = 15;  % the C loop too: a shared machine has slow spells
 rounds = 40;
 if numel(command_line) > 1
   repetitions = str2double(command_line{2});
