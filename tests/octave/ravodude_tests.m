@@ -1,9 +1,10 @@
 % The functions ravodude.* in Octave, in one process: the published values
 % bit for bit, the shapes of the results, the classes of the inputs, every
 % refusal and warning with its identifier, and how the module is found.
-% Usage: octave-cli --norc --quiet ravodude_tests.m MATLAB_DIR PUBLISHED_VALUES_CSV
-% MATLAB_DIR holds +ravodude, the module two folders above it. Exit status 1
-% on any failure, each failure printed.
+% Usage: octave-cli --norc --quiet ravodude_tests.m MATLAB_DIR PUBLISHED_VALUES_CSV [HELPERS_DIR]
+% MATLAB_DIR holds +ravodude, the module two folders above it; HELPERS_DIR,
+% +ravodude_test with the helper that sets the floating-point environment.
+% Exit status 1 on any failure, each failure printed.
 1;
 
 function check(condition, varargin)
@@ -271,6 +272,48 @@ for name = {"heat_capacity", "enthalpy", "viscosity"}
         "%s: a warned call's values differ", name{1});
   [~, identifier] = warned(@() f([300 NaN 1e-300], mix));
   check(strcmp(identifier, ""), "%s warns of NaN or a positive temperature", name{1});
+end
+
+% In a host's other floating-point environments, each of which the
+% interpreter's own arithmetic shows to be in force, every input reaches
+% the module as the same double, and every result has the same bits: the
+% conversions work on the bits, the module guards itself. x86-64 only.
+if numel(command_line) > 2 && ! isempty(command_line{3})
+  addpath(command_line{3});
+  tiny = realmin("single") / 4;  % a subnormal single, 0 under denormals-are-zero
+  % The inputs are made here, in the default environment, and the calls'
+  % handles capture them.
+  calls = {@ravodude.molar_mass, {int64(2^53) + 1};
+           @ravodude.molar_mass, {intmax("uint64")};
+           @ravodude.molar_mass, {[tiny; -tiny; single(0.1)]};
+           @ravodude.heat_capacity, {single(300.1), [tiny; 0.5]};
+           @ravodude.enthalpy, {int64(2^53) + 3, single([0.2 0.3 0.5])};
+           @ravodude.viscosity, {300, [0.2 0.3 0.5]};
+           @ravodude.loading, {tiny, [1 0 1]};
+           @ravodude.loading, {single(350.7), [realmin() / 8 0.3 0.5]}};
+  calls = arrayfun(@(k) @() calls{k, 1}(calls{k, 2}{:}), 1:rows(calls), "UniformOutput", false);
+  expected = cellfun(@(f) warned(f), calls, "UniformOutput", false);
+  environments = {1, 0, @() 1 + 2^-60 > 1;
+                  2, 1, @() realmin() / 2 == 0 && 1 - 2^-60 < 1;
+                  3, 1, @() -1 - 2^-60 == -1 && realmin() / 2 == 0;
+                  0, 1, @() realmin() / 2 == 0};
+  for e = 1:rows(environments)
+    [rounding, flush, in_force] = environments{e, :};
+    ravodude_test.fp_environment(rounding, flush);
+    shown = in_force();
+    got = cell(size(calls));
+    identifiers = cell(size(calls));
+    for k = 1:numel(calls)
+      [got{k}, identifiers{k}] = warned(calls{k});
+    end
+    ravodude_test.fp_environment();
+    check(shown, "rounding %d, flush %d: not in force", rounding, flush);
+    for k = 1:numel(calls)
+      check(same_bits(got{k}, expected{k}) && isempty(identifiers{k}),
+            "rounding %d, flush %d: call %d gives %s, not %s, warning \"%s\"", rounding, flush, k,
+            mat2str(got{k}, 17), mat2str(expected{k}, 17), identifiers{k});
+    end
+  end
 end
 
 % The module: RAVODUDE_MODULE names it; otherwise the one two folders above
