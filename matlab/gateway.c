@@ -196,29 +196,37 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   }
   plhs[0] = mxCreateUninitNumericArray(out_ndim, out_dims, mxDOUBLE_CLASS, mxREAL);
 
-  /* Byte strides along each axis, in the library's reversed order; zero
-   * along an axis that an input is expanded over. Component c of x and
-   * result c lie c columns, or c blocks of the states, further on. */
-  int64_t shape[MAX_DIMS], t_strides[MAX_DIMS], x_strides[MAX_DIMS + 1], out_strides[MAX_DIMS + 1];
+  /* The library's axes, in C order: two at most. With one row of x, t
+   * has the states' shape and lies contiguous, x the same for every state:
+   * one axis of all the states. With N rows, the first dimension is x's
+   * rows (t's too, or t expanded over it), and the dimensions after it
+   * follow one another contiguously in t and in the result alike: one
+   * axis of them, outside. So a row or an array of temperatures is one run
+   * of the library's loop, not a run per state. Byte strides: zero where
+   * an input is expanded; component c of x and result c lie c columns, or
+   * c blocks of the states, further on. */
   const int64_t t_size = t ? (int64_t)mxGetElementSize(t) : 0,
-                x_size = (int64_t)mxGetElementSize(x);
-  const mwSize *t_dims = t ? mxGetDimensions(t) : NULL;
-  int64_t t_step = t_size, out_step = (int64_t)sizeof(double);
-  for (int32_t d = 0; d < ndim; ++d) {
-    const int32_t axis = ndim - 1 - d;
-    shape[axis] = dims[d];
-    t_strides[axis] = t && t_dims[d] != 1 ? t_step : 0;
-    x_strides[axis] = d == 0 && rows != 1 ? x_size : 0;
-    out_strides[axis] = out_step;
-    if (t) t_step *= (int64_t)t_dims[d];
-    out_step *= dims[d];
+                x_size = (int64_t)mxGetElementSize(x), out_size = (int64_t)sizeof(double);
+  int32_t axes = 1;
+  int64_t shape[2] = {states, 0}, t_strides[2] = {t_size, 0}, x_strides[3] = {0, 0, 0},
+          out_strides[3] = {out_size, 0, 0};
+  if (rows != 1) {
+    const int64_t t_rows = t ? (int64_t)mxGetDimensions(t)[0] : 1;
+    axes = 2;
+    shape[0] = rows == 0 ? 0 : states / rows;
+    shape[1] = rows;
+    t_strides[0] = t_size * t_rows;
+    t_strides[1] = t_rows == 1 ? 0 : t_size;
+    x_strides[1] = x_size;
+    out_strides[0] = out_size * rows;
+    out_strides[1] = out_size;
   }
-  x_strides[ndim] = x_size * rows;
-  out_strides[ndim] = out_step;
+  x_strides[axes] = x_size * rows;
+  out_strides[axes] = out_size * states;
 
   int64_t istat = 0, cold = -1;
   const int64_t failed = ravodude_arrays_evaluate(
-      routine, KIND, nc, ndim, shape, t ? (const char *)mxGetData(t) : NULL, t_type, t_strides,
+      routine, KIND, nc, axes, shape, t ? (const char *)mxGetData(t) : NULL, t_type, t_strides,
       (const char *)mxGetData(x), x_type, x_strides, (char *)mxGetData(plhs[0]), out_strides, 0,
       states, &istat, t ? &cold : NULL);
   if (failed != -1) {
