@@ -12,6 +12,9 @@
  * The states are the implicit expansion of t with an N-by-1 array of x's
  * rows; MATLAB's arrays are column-major, so the library, which walks in C
  * order, is given their axes in reverse.
+ *
+ * The host calls a MEX function on its interpreter's thread alone, so the
+ * export found on the first call is kept without a lock.
  */
 #include <stdint.h>
 #include <string.h>
