@@ -1,9 +1,12 @@
 % The functions ravodude.* in Octave, in one process: the published values
 % bit for bit, the shapes of the results, the classes of the inputs, every
 % refusal and warning with its identifier, and how the module is found.
-% Usage: octave-cli --norc --quiet ravodude_tests.m MATLAB_DIR PUBLISHED_VALUES_CSV [HELPERS_DIR]
-% MATLAB_DIR holds +ravodude, the module two folders above it; HELPERS_DIR,
-% +ravodude_test with the helper that sets the floating-point environment.
+% Usage: octave-cli --norc --quiet ravodude_tests.m MATLAB_DIR PUBLISHED_VALUES_CSV
+%        INCOMPLETE_MODULE [HELPERS_DIR]
+% MATLAB_DIR holds +ravodude, the module two folders above it;
+% INCOMPLETE_MODULE is a stand-in whose viscosity leaves 400 K incomplete;
+% HELPERS_DIR holds +ravodude_test with the helper that sets the
+% floating-point environment.
 % Exit status 1 on any failure, each failure printed.
 1;
 
@@ -278,8 +281,8 @@ end
 % interpreter's own arithmetic shows to be in force, every input reaches
 % the module as the same double, and every result has the same bits: the
 % conversions work on the bits, the module guards itself. x86-64 only.
-if numel(command_line) > 2 && ! isempty(command_line{3})
-  addpath(command_line{3});
+if numel(command_line) > 3 && ! isempty(command_line{4})
+  addpath(command_line{4});
   tiny = realmin("single") / 4;  % a subnormal single, 0 under denormals-are-zero
   % The inputs are made here, in the default environment, and the calls'
   % handles capture them.
@@ -339,6 +342,17 @@ for case_ = {{module, ""}, {fullfile(tempdir(), "no-such-module.so"), "ravodude:
           "RAVODUDE_MODULE=%s: the message does not say where the path came from: %s", path, message);
   end
 end
+
+% A state the module leaves incomplete is an error that names it, and the
+% result is not returned.
+setenv("RAVODUDE_MODULE", command_line{3});
+clear("ravodude.viscosity");
+check(same_bits(ravodude.viscosity([300 350], mix), [300 350]), "the stand-in module is not loaded");
+[identifier, message] = raised(@() ravodude.viscosity([300 350 400 450], mix));
+check(strcmp(identifier, "ravodude:incomplete") && ! isempty(strfind(message, "state 3 (istat 7)")),
+      "a state left incomplete: \"%s\" %s", identifier, message);
+unsetenv("RAVODUDE_MODULE");
+clear("ravodude.viscosity");
 
 printf("%d failures\n", failures);
 exit(failures > 0);
