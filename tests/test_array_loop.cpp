@@ -1,4 +1,4 @@
-// The Python package's array loop (python/arrays/ravodude_arrays.c), loaded
+// The Python package's array loop (src/arrays/ravodude_arrays.c), loaded
 // through the dynamic loader and driven as the package drives it through
 // ctypes: the module's export addresses, strided inputs of several element
 // types, ranges of states. Every result must have the bits of the direct

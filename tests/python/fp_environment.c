@@ -2,7 +2,8 @@
  * Sets the calling thread's floating-point environment as a host built with
  * fast-math options or unmasked traps sets it, for the Python package's
  * tests: Python itself can set none of flush-to-zero, denormals-are-zero or
- * the exception masks. The rounding mode goes through fesetround, so the
+ * the exception masks. The Octave functions' tests call it through a MEX
+ * face (tests/octave/fp_environment_mex.c). The rounding mode goes through fesetround, so the
  * x87 unit that long doubles use rounds as set too. x86-64 only.
  */
 #include <fenv.h>

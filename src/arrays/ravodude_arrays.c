@@ -1,8 +1,9 @@
 /*
- * ravodude_arrays: the loop of the Python package's array calls, in C.
+ * ravodude_arrays: the loop of the front ends' array calls, in C.
  *
- * The package loads this library through ctypes beside the module and hands
- * it the address of one of the module's exports; the loop calls that export
+ * The Python package loads this library through ctypes beside the module,
+ * the MEX gateway compiles it in (ravodude_arrays.h); each hands it the
+ * address of one of the module's exports, and the loop calls that export
  * once per state, exactly as a host does and as the package's single-state
  * path does, so every result keeps the bits of that call. Inputs are read
  * where they lie, at any byte strides (zero for a broadcast axis), as
@@ -20,6 +21,7 @@
 #include <string.h>
 
 #include "ravodude.h"
+#include "ravodude_arrays.h"
 
 #if defined(_WIN32)
 #  define ARRAYS_API __declspec(dllexport)
@@ -31,21 +33,6 @@
  * is copied into a function pointer of the same size. */
 _Static_assert(sizeof(void *) == sizeof(ravodude_property_fn), "function and data pointers differ");
 _Static_assert(sizeof(void *) == sizeof(ravodude_isotherm_fn), "function and data pointers differ");
-
-enum { MAX_DIMS = 64, MAX_COMPONENTS = 3 };
-
-/* What an export reads and writes. */
-enum Kind {
-  KIND_COMPOSITION = 0, /* the molar mass: component values only, one result */
-  KIND_TEMPERATURE = 1, /* temperature and component values, one result */
-  KIND_PER_COMPONENT = 2 /* the isotherm: 11 arguments, nc results */
-};
-
-/* Element types of the inputs, in the platform's byte order. F80 is the x87
- * extended format of a long double on x86: a 64-bit significand with its
- * integer bit, then 15 bits of exponent and the sign, in the first 10 bytes
- * of its slot. */
-enum Type { F64, F32, I8, I16, I32, I64, U8, U16, U32, U64, F16, F80 };
 
 /*
  * Every input reaches the module as the double nearest to it, whatever
