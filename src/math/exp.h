@@ -82,10 +82,9 @@ template <class Ops>
 template <class Ops>
 [[gnu::always_inline]] inline double pow10(double y) noexcept {
   double result;
-  // 10^307 and 10^-307 are normal doubles.
-  if (detail::within(y, 0x1p-56, 307.0)) [[likely]] {
+  if (detail::within(y, detail::pow10_fast_low, detail::pow10_fast_high)) [[likely]] {
     if (detail::settle<Ops>(detail::reduce_pow10<Ops>(y), &result)) [[likely]] return result;
-  } else if (detail::magnitude(y) < detail::magnitude(0x1p-56)) {
+  } else if (detail::magnitude(y) < detail::magnitude(detail::pow10_fast_low)) {
     return 1.0 + y;  // 10^y lies within 2^-54.8 of 1: this rounds to 1
   }
   return detail::pow10_rest(y);

@@ -182,6 +182,11 @@ static_assert(fast_proved_error + 0x1p-72 <= fast_error);
 // The magnitude bits of x, for range tests that also catch NaN.
 inline std::uint64_t magnitude(double x) { return fp::bits(x) & ~(std::uint64_t{1} << 63); }
 
+// 10^y's fast path takes 2^-56 <= |y| < 307: 10^307 and 10^-307 are normal
+// doubles, and below 2^-56 the result is 1 + y (exp.h).
+inline constexpr double pow10_fast_low = 0x1p-56;
+inline constexpr double pow10_fast_high = 307.0;
+
 // Whether a <= |x| < b, in one comparison.
 inline bool within(double x, double a, double b) {
   return magnitude(x) - magnitude(a) < magnitude(b) - magnitude(a);

@@ -71,6 +71,9 @@ struct Scale {
 // for calls with 1 <= nc <= 3; no value beyond x(nc) is read.
 template <class Temperature, class Values>
 struct Window {
+  // For the vector forms (viscosity_vector.h), which test the same bounds.
+  using TemperatureBounds = Temperature;
+  using ValueBounds = Values;
   static bool temperature_inside(const double* ts) noexcept { return Temperature::inside(ts); }
   // The terms of x(1), x(nc/2 + 1) and x(nc): the values once each for
   // nc = 3 and some twice for nc < 3, so that no branch depends on nc.
