@@ -19,6 +19,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "engine.h"
 #include "ravodude.h"
 
 #if defined(_WIN32)
@@ -38,7 +39,10 @@ enum { MAX_DIMS = 64, MAX_COMPONENTS = 3 };
 enum Kind {
   KIND_COMPOSITION = 0, /* the molar mass: component values only, one result */
   KIND_TEMPERATURE = 1, /* temperature and component values, one result */
-  KIND_PER_COMPONENT = 2 /* the isotherm: 11 arguments, nc results */
+  KIND_PER_COMPONENT = 2, /* the isotherm: 11 arguments, nc results */
+  /* As KIND_TEMPERATURE, for the viscosity of the module the package ships
+   * only: the engine computes it (engine.h). */
+  KIND_ENGINE_VISCOSITY = 3
 };
 
 /* Element types of the inputs, in the platform's byte order. F80 is the x87
@@ -248,6 +252,33 @@ static int valid_shape(int32_t ndim, const int64_t *shape, int64_t begin, int64_
 }
 
 /*
+ * A run of `length` states, the first of flat index `at`, through the
+ * engine in blocks: each input converted as for a call of the export, the
+ * results copied out. Returns -1, or the flat index of the first state whose
+ * call did not complete, its istat in *istat.
+ */
+static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length, const char *t_at,
+                          int32_t t_type, int64_t t_stride, const char *x_at, int32_t x_type,
+                          int64_t x_component_stride, int64_t x_stride, char *out_at, int64_t out_stride,
+                          int64_t at, int64_t *istat, int64_t *first_cold) {
+  double t[ENGINE_BLOCK], x[MAX_COMPONENTS][ENGINE_BLOCK], results[ENGINE_BLOCK];
+  const double *const columns[MAX_COMPONENTS] = {x[0], x[1], x[2]};
+  for (int64_t done = 0; done < length; done += ENGINE_BLOCK) {
+    const int64_t block = length - done < ENGINE_BLOCK ? length - done : ENGINE_BLOCK;
+    for (int64_t i = 0; i < block; ++i, t_at += t_stride, x_at += x_stride) {
+      t[i] = read_value(t_at, t_type);
+      if (first_cold && *first_cold < 0 && not_above_zero(t[i])) *first_cold = at + done + i;
+      for (int64_t c = 0; c < nc; ++c) x[c][i] = read_value(x_at + c * x_component_stride, x_type);
+    }
+    const int64_t failed = engine_viscosity(visc, t, columns, nc, results, block, istat);
+    const int64_t stored = failed >= 0 ? failed : block;
+    for (int64_t i = 0; i < stored; ++i, out_at += out_stride) memcpy(out_at, results + i, sizeof results[i]);
+    if (failed >= 0) return at + done + failed;
+  }
+  return -1;
+}
+
+/*
  * Calls the export at `routine` once for each state of flat C-order index
  * begin to end - 1 of an array of states of `ndim` axes (at least one) and
  * shape `shape`. The temperature of a state is at t plus the sum of index
@@ -257,7 +288,9 @@ static int valid_shape(int32_t ndim, const int64_t *shape, int64_t begin, int64_
  * times out_strides, result r (r < nc for KIND_PER_COMPONENT, else r = 0)
  * r times out_strides[ndim] further on; out_strides[ndim] is read only for
  * KIND_PER_COMPONENT. Results are copied there from the call's own array,
- * so out needs no alignment.
+ * so out needs no alignment. For KIND_ENGINE_VISCOSITY, `routine` is the
+ * shipped module's SU55IF_PUGVISC, and the engine computes the states with
+ * the bits of its calls.
  *
  * Returns -1 when every call completed (istat = 1); otherwise the flat index
  * of the first state whose call did not, its istat in *istat, the calls
@@ -273,7 +306,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
                                             const char *x, int32_t x_type, const int64_t *x_strides,
                                             char *out, const int64_t *out_strides, int64_t begin,
                                             int64_t end, int64_t *istat, int64_t *first_cold) {
-  if (kind < KIND_COMPOSITION || kind > KIND_PER_COMPONENT || nc < 1 || nc > MAX_COMPONENTS ||
+  if (kind < KIND_COMPOSITION || kind > KIND_ENGINE_VISCOSITY || nc < 1 || nc > MAX_COMPONENTS ||
       !valid_type(t_type) || !valid_type(x_type) || !valid_shape(ndim, shape, begin, end))
     return -2;
   ravodude_property_fn property = NULL;
@@ -310,6 +343,14 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
     const char *x_at = x + offsets[0];
     char *out_at = out + offsets[1];
     const char *t_at = reads_temperature ? t + offsets[2] : NULL;
+    if (kind == KIND_ENGINE_VISCOSITY) {
+      const int64_t failed = engine_run(property, nc, length, t_at, t_type, t_last_stride, x_at, x_type,
+                                        x_component_stride, x_last_stride, out_at, out_last_stride, at,
+                                        istat, first_cold);
+      if (failed >= 0) return failed;
+      at += length;
+      continue;
+    }
     /* A fixed composition along the run is read once. */
     if (x_last_stride == 0) {
       for (int64_t c = 0; c < nc; ++c) values[c] = read_value(x_at + c * x_component_stride, x_type);
