@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "array_loop.h"
 #include "module_loader.h"
 #include "stdout_to_null.h"
 
@@ -26,48 +27,9 @@
 
 namespace {
 
-using Evaluate = int64_t (*)(const void* routine, int32_t kind, int64_t nc, int32_t ndim,
-                             const int64_t* shape, const char* t, int32_t t_type,
-                             const int64_t* t_strides, const char* x, int32_t x_type,
-                             const int64_t* x_strides, char* out, const int64_t* out_strides,
-                             int64_t begin, int64_t end, int64_t* istat, int64_t* first_cold);
-using FirstNotAboveZero = int64_t (*)(int32_t ndim, const int64_t* shape, const char* t,
-                                      int32_t t_type, const int64_t* t_strides, int64_t begin,
-                                      int64_t end);
-using ToDouble = int64_t (*)(int32_t ndim, const int64_t* shape, const char* from, int32_t type,
-                             const int64_t* strides, double* out, int64_t begin, int64_t end);
+using namespace ravodude_test::array_loop;
 
-// The loop's codes of kinds and element types.
-enum Kind : int32_t { kComposition = 0, kTemperature = 1, kPerComponent = 2, kEngineViscosity = 3 };
-enum Type : int32_t { kF64 = 0, kF32 = 1, kI8 = 2, kI32 = 4, kI64 = 5, kU8 = 6, kU64 = 9, kF16 = 10, kF80 = 11 };
-
-struct Loop {
-  Evaluate evaluate = nullptr;
-  FirstNotAboveZero first_not_above_zero = nullptr;
-  ToDouble to_double = nullptr;
-};
-
-template <typename Function>
-void look_up(Function* slot, void* address) {
-  static_assert(sizeof *slot == sizeof address);
-  std::memcpy(slot, &address, sizeof *slot);
-}
-
-Loop load_loop() {
-  Loop loop;
-#if defined(_WIN32)
-  HMODULE handle = LoadLibraryA(RAVODUDE_ARRAYS_PATH);
-  auto lookup = [handle](const char* name) { return reinterpret_cast<void*>(GetProcAddress(handle, name)); };
-#else
-  void* handle = dlopen(RAVODUDE_ARRAYS_PATH, RTLD_NOW | RTLD_LOCAL);
-  auto lookup = [handle](const char* name) { return dlsym(handle, name); };
-#endif
-  if (!handle) return loop;
-  look_up(&loop.evaluate, lookup("ravodude_arrays_evaluate"));
-  look_up(&loop.first_not_above_zero, lookup("ravodude_arrays_first_not_above_zero"));
-  look_up(&loop.to_double, lookup("ravodude_arrays_to_double"));
-  return loop;
-}
+Loop load_loop() { return load(RAVODUDE_ARRAYS_PATH); }
 
 ravodude_tools::Entries load_module() {
   std::string error;
