@@ -26,10 +26,10 @@ using ravodude::fp::from_bits;
 // lane i was left open.
 [[gnu::target("avx2,fma"), gnu::noinline]] void pow10_lanes_with_fma(const double* y, double* result,
                                                                      bool* open) {
-  __m256i open_lanes;
-  _mm256_storeu_pd(result, ravodude::math::avx2::pow10_fast(_mm256_loadu_pd(y), &open_lanes));
-  const int mask = _mm256_movemask_pd(_mm256_castsi256_pd(open_lanes));
-  for (int i = 0; i < 4; ++i) open[i] = (mask >> i) & 1;
+  __m256i settled;
+  _mm256_storeu_pd(result, ravodude::math::avx2::pow10_fast(_mm256_loadu_pd(y), &settled));
+  const int mask = _mm256_movemask_pd(_mm256_castsi256_pd(settled));
+  for (int i = 0; i < 4; ++i) open[i] = !((mask >> i) & 1);
 }
 
 class VectorForms : public testing::Test {

@@ -251,6 +251,19 @@ static int valid_shape(int32_t ndim, const int64_t *shape, int64_t begin, int64_
   return end <= count;
 }
 
+/* Whether doubles at p may be used through a pointer to double. */
+static int in_place(const char *p) { return (uintptr_t)p % _Alignof(double) == 0; }
+
+/* n values from `from` on, `stride` bytes apart, converted as read_value
+ * converts them; float64, the common case, without a choice per value. */
+static void read_values(double *to, int64_t n, const char *from, int64_t stride, int32_t type) {
+  if (type == F64) {
+    for (int64_t i = 0; i < n; ++i, from += stride) memcpy(to + i, from, sizeof to[i]);
+  } else {
+    for (int64_t i = 0; i < n; ++i, from += stride) to[i] = read_value(from, type);
+  }
+}
+
 /*
  * A run of `length` states, the first of flat index `at`, through the
  * engine in blocks: each input converted as for a call of the export, the
@@ -263,16 +276,39 @@ static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length,
                           int64_t at, int64_t *istat, int64_t *first_cold) {
   double t[ENGINE_BLOCK], x[MAX_COMPONENTS][ENGINE_BLOCK], results[ENGINE_BLOCK];
   const double *const columns[MAX_COMPONENTS] = {x[0], x[1], x[2]};
+  /* A fixed composition along the run is read once. */
+  if (x_stride == 0) {
+    for (int64_t c = 0; c < nc; ++c) {
+      x[c][0] = read_value(x_at + c * x_component_stride, x_type);
+      for (int64_t i = 1; i < ENGINE_BLOCK; ++i) x[c][i] = x[c][0];
+    }
+  }
+  /* Contiguous aligned doubles, the common case, are used where they lie. */
+  const int t_in_place = t_type == F64 && t_stride == sizeof(double) && in_place(t_at);
+  const int out_in_place = out_stride == sizeof(double) && in_place(out_at);
   for (int64_t done = 0; done < length; done += ENGINE_BLOCK) {
     const int64_t block = length - done < ENGINE_BLOCK ? length - done : ENGINE_BLOCK;
-    for (int64_t i = 0; i < block; ++i, t_at += t_stride, x_at += x_stride) {
-      t[i] = read_value(t_at, t_type);
-      if (first_cold && *first_cold < 0 && not_above_zero(t[i])) *first_cold = at + done + i;
-      for (int64_t c = 0; c < nc; ++c) x[c][i] = read_value(x_at + c * x_component_stride, x_type);
+    const double *ts = t;
+    if (t_in_place) {
+      ts = (const double *)(const void *)(t_at + done * t_stride);
+    } else {
+      read_values(t, block, t_at + done * t_stride, t_stride, t_type);
     }
-    const int64_t failed = engine_viscosity(visc, t, columns, nc, results, block, istat);
+    for (int64_t c = 0; c < nc && x_stride != 0; ++c)
+      read_values(x[c], block, x_at + done * x_stride + c * x_component_stride, x_stride, x_type);
+    if (first_cold && *first_cold < 0) {
+      for (int64_t i = 0; i < block; ++i) {
+        if (not_above_zero(ts[i])) {
+          *first_cold = at + done + i;
+          break;
+        }
+      }
+    }
+    double *to = out_in_place ? (double *)(void *)(out_at + done * out_stride) : results;
+    const int64_t failed = engine_viscosity(visc, ts, columns, nc, to, block, istat);
     const int64_t stored = failed >= 0 ? failed : block;
-    for (int64_t i = 0; i < stored; ++i, out_at += out_stride) memcpy(out_at, results + i, sizeof results[i]);
+    for (int64_t i = 0; i < stored && !out_in_place; ++i)
+      memcpy(out_at + (done + i) * out_stride, results + i, sizeof results[i]);
     if (failed >= 0) return at + done + failed;
   }
   return -1;

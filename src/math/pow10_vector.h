@@ -8,7 +8,7 @@
 // settled result is the scalar one's, and the proofs of the fast path
 // (proofs/fast_reduce_pow10.g, proofs/fast_estimate.g) cover it. What is
 // done another way, each giving the same value (proofs/README.md):
-// - the table's row is gathered, for each lane its own row k mod 256;
+// - the table's row is loaded for each lane, its own row k mod 256;
 // - k, the integer of round_product, is the same 64-bit difference of bits;
 // - the range test within() compares magnitudes as signed integers, which
 //   they are, being below 2^63;
@@ -59,9 +59,22 @@ inline bool available() noexcept {
                              _mm256_cmpgt_epi64(all_bits(detail::magnitude(b)), m));
 }
 
-// 10^y in the lanes that the fast path settles; *open gets all ones in the
-// others, whose values are to be ignored.
-[[RAVODUDE_AVX2_FMA]] inline Doubles pow10_fast(Doubles y, Integers* open) noexcept {
+// Row j of the fast table for each lane's j: head and rest. Four loads of a
+// row's pair and a transposition; the gather instruction does the same but
+// is microcoded, and slow where its data-sampling mitigation is on.
+[[RAVODUDE_AVX2_FMA]] inline void table_rows(Integers j, Doubles* head, Doubles* rest) noexcept {
+  alignas(32) std::int64_t row[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(row), j);
+  const auto pair = [](std::int64_t r) { return _mm_loadu_pd(&tables::fast[r][0]); };
+  const Doubles rows_0_2 = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(row[0])), pair(row[2]), 1);
+  const Doubles rows_1_3 = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(row[1])), pair(row[3]), 1);
+  *head = _mm256_unpacklo_pd(rows_0_2, rows_1_3);
+  *rest = _mm256_unpackhi_pd(rows_0_2, rows_1_3);
+}
+
+// 10^y in the lanes that the fast path settles, where *settled gets all
+// ones; the values of the other lanes are to be ignored.
+[[RAVODUDE_AVX2_FMA]] inline Doubles pow10_fast(Doubles y, Integers* settled) noexcept {
   namespace t = tables;
   // round_product
   const double shifter = 0x1.8p52;
@@ -69,18 +82,20 @@ inline bool available() noexcept {
   const Doubles kd = _mm256_sub_pd(z, all(shifter));
   const Integers k = _mm256_sub_epi64(_mm256_castpd_si256(z), all_bits(fp::bits(shifter)));
   // reduce_pow10, with FusedOps::minus_exact_product and times_ln10
-  const Doubles a = fma(negate(kd), all(t::log10_2_n_fast[0]), y);
-  const Doubles b = _mm256_mul_pd(negate(_mm256_mul_pd(kd, all(t::log10_2_n_fast[1]))), all(t::ln10[0]));
+  // fma(-kd, c, y) is -(kd c) + y rounded once, as fnmadd computes it.
+  const Doubles a = _mm256_fnmadd_pd(kd, all(t::log10_2_n_fast[0]), y);
+  // b = -(kd c) ln10[0] is -minus_b, rounded alike: rounding to nearest is
+  // symmetric. b + q is q - minus_b, and p + b is p - minus_b, exactly.
+  const Doubles minus_b = _mm256_mul_pd(_mm256_mul_pd(kd, all(t::log10_2_n_fast[1])), all(t::ln10[0]));
   const Doubles p_hi = _mm256_mul_pd(a, all(t::ln10[0]));
-  const Doubles p_lo = fma(a, all(t::ln10[0]), negate(p_hi));
+  const Doubles p_lo = _mm256_fmsub_pd(a, all(t::ln10[0]), p_hi);  // fma(a, ln10[0], -p_hi)
   const Doubles hi = p_hi;
-  const Doubles lo = _mm256_add_pd(p_lo, _mm256_add_pd(b, _mm256_mul_pd(a, all(t::ln10[1]))));
+  const Doubles lo = _mm256_add_pd(p_lo, _mm256_sub_pd(_mm256_mul_pd(a, all(t::ln10[1])), minus_b));
   const Doubles r1 = _mm256_sub_pd(_mm256_add_pd(p_hi, all(detail::grid_shifter)), all(detail::grid_shifter));
-  const Doubles h = _mm256_add_pd(p_hi, b);
-  // fast_estimate: row j of the table is at doubles 2j (head) and 2j + 1 (rest).
-  const Integers row = _mm256_slli_epi64(_mm256_and_si256(k, all_bits(detail::table_mask)), 1);
-  const Doubles head = _mm256_i64gather_pd(&t::fast[0][0], row, 8);
-  const Doubles rest = _mm256_i64gather_pd(&t::fast[0][1], row, 8);
+  const Doubles h = _mm256_sub_pd(p_hi, minus_b);
+  // fast_estimate
+  Doubles head, rest;
+  table_rows(_mm256_and_si256(k, all_bits(detail::table_mask)), &head, &rest);
   const Doubles tr = _mm256_add_pd(head, rest);
   const Doubles r2 = _mm256_sub_pd(hi, r1);
   const Doubles h2 = _mm256_mul_pd(h, h);
@@ -92,14 +107,14 @@ inline bool available() noexcept {
   // settle
   const Doubles up = _mm256_add_pd(estimate, _mm256_add_pd(tail, all(detail::fast_error)));
   const Doubles down = _mm256_add_pd(estimate, _mm256_sub_pd(tail, all(detail::fast_error)));
-  const Integers settled = _mm256_castpd_si256(_mm256_cmp_pd(up, down, _CMP_EQ_OQ));
+  const Integers rounds_alike = _mm256_castpd_si256(_mm256_cmp_pd(up, down, _CMP_EQ_OQ));
   constexpr int shift = 52 - t::table_bits;
   const Integers scale_bits =
       _mm256_add_epi64(_mm256_slli_epi64(_mm256_andnot_si256(all_bits(detail::table_mask), k), shift),
                        all_bits(std::uint64_t{1023} << 52));
   const Doubles s = _mm256_castsi256_pd(scale_bits);
   // pow10's range test, then settle's
-  *open = _mm256_xor_si256(_mm256_and_si256(within(y, detail::pow10_fast_low, detail::pow10_fast_high), settled), all_bits(~std::uint64_t{0}));
+  *settled = _mm256_and_si256(within(y, detail::pow10_fast_low, detail::pow10_fast_high), rounds_alike);
   return fma(tail, s, _mm256_mul_pd(estimate, s));  // FusedOps::sum_scaled
 }
 

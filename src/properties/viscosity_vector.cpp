@@ -47,28 +47,31 @@ constexpr std::size_t lanes = 4;
   return _mm256_maskload_pd(p, first);
 }
 
-}  // namespace
-
-[[gnu::target("avx2,fma")]] std::size_t viscosity_with_fma(const double* ts, const double* const x[ncomp],
-                                                         std::int64_t nc, double* result, std::size_t n,
-                                                         std::uint32_t* open) noexcept {
+// viscosity_with_fma for nc components, which the compiler then unrolls,
+// so that the components' 10^y interleave.
+template <std::int64_t nc>
+[[RAVODUDE_AVX2_FMA]] inline std::size_t viscosity_lanes(const double* ts, const double* const x[ncomp],
+                                                      double* result, std::size_t n, std::uint32_t* open) noexcept {
   // A state outside the window is computed at this one instead, so that no
   // lane meets what the window keeps out; its result is discarded.
   const Doubles inside_ts = all(vis_t0[0]);
+  // 1.0 / vis_t0(i), rounded as in PUGVISC, once for all states.
+  Doubles inverse_t0[nc];
+  for (std::int64_t c = 0; c < nc; ++c) inverse_t0[c] = all(1.0 / vis_t0[c]);
   const Integers lane = _mm256_setr_epi64x(0, 1, 2, 3);
   std::size_t opened = 0;
   for (std::size_t i = 0; i < n; i += lanes) {
     // The tail's missing lanes read +0, which is outside the window.
     const Integers first = _mm256_cmpgt_epi64(all_bits(n - i), lane);
     const Doubles t = load(ts + i, first);
-    Doubles v[ncomp];
+    Doubles v[nc];
     Integers terms = _mm256_setzero_si256();
     for (std::int64_t c = 0; c < nc; ++c) {
       v[c] = load(x[c] + i, first);
       terms = _mm256_or_si256(terms, value_term(v[c]));
     }
     const Integers inside = _mm256_and_si256(temperature_inside(t), values_inside(terms));
-    Integers unsettled = _mm256_xor_si256(inside, all_bits(~std::uint64_t{0}));
+    Integers settled = inside;
     const Doubles temperature = _mm256_blendv_pd(inside_ts, t, _mm256_castsi256_pd(inside));
 
     // PUGVISC, WeightedSum
@@ -76,18 +79,31 @@ constexpr std::size_t lanes = 4;
     const Doubles r = _mm256_div_pd(all(1.0), temperature);
     for (std::int64_t c = 0; c < nc; ++c) {
       const Doubles value = _mm256_and_pd(v[c], _mm256_castsi256_pd(inside));
-      const Doubles y = _mm256_mul_pd(all(vis_b[c]), _mm256_sub_pd(r, all(1.0 / vis_t0[c])));
-      Integers open_lanes;
-      const Doubles vis_mu = math::avx2::pow10_fast(y, &open_lanes);
-      unsettled = _mm256_or_si256(unsettled, open_lanes);
+      const Doubles y = _mm256_mul_pd(all(vis_b[c]), _mm256_sub_pd(r, inverse_t0[c]));
+      Integers settled_here;
+      const Doubles vis_mu = math::avx2::pow10_fast(y, &settled_here);
+      settled = _mm256_and_si256(settled, settled_here);
       sum = _mm256_add_pd(sum, _mm256_mul_pd(value, vis_mu));
     }
     _mm256_maskstore_pd(result + i, first, _mm256_mul_pd(sum, all(scale)));
 
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(unsettled, first))));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_andnot_si256(settled, first))));
     for (; mask != 0; mask &= mask - 1) open[opened++] = static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(mask)));
   }
   return opened;
+}
+
+}  // namespace
+
+[[gnu::target("avx2,fma")]] std::size_t viscosity_with_fma(const double* ts, const double* const x[ncomp],
+                                                         std::int64_t nc, double* result, std::size_t n,
+                                                         std::uint32_t* open) noexcept {
+  static_assert(ncomp == 3);
+  switch (nc) {
+    case 1: return viscosity_lanes<1>(ts, x, result, n, open);
+    case 2: return viscosity_lanes<2>(ts, x, result, n, open);
+    default: return viscosity_lanes<3>(ts, x, result, n, open);
+  }
 }
 
 #else
