@@ -2,12 +2,12 @@
 // loop of the same library (one export call per state) and beside the
 // formula with SLEEF's AVX2 exp10 (accurate to 1 ulp, not correctly
 // rounded: the yardstick of what the machine does, not of the bits). On
-// 10^6 contiguous float64 temperatures from 200 to 600 K at (0.2, 0.3, 0.5),
+// the 10^6 float64 temperatures of a file, contiguous, at (0.2, 0.3, 0.5),
 // on the calling thread alone. Prints, for viscosity_engine.py, one line per
 // row: its name, the best ns per state of the repetitions and the checksum
 // of the results' bits; then the vector form alone, without the reading of
 // the inputs, with how many states it leaves to the export.
-// Usage: viscosity_engine MODULE ARRAYS REPETITIONS
+// Usage: viscosity_engine MODULE ARRAYS TEMPERATURE_FILE REPETITIONS
 #include <immintrin.h>
 
 #include <algorithm>
@@ -80,8 +80,8 @@ std::uint64_t checksum(const std::vector<double>& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: viscosity_engine MODULE ARRAYS REPETITIONS\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: viscosity_engine MODULE ARRAYS TEMPERATURE_FILE REPETITIONS\n");
     return 2;
   }
   std::string error;
@@ -95,9 +95,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "viscosity_engine: this processor has no AVX2 and FMA\n");
     return 1;
   }
-  const int repetitions = std::atoi(argv[3]);
+  const int repetitions = std::atoi(argv[4]);
   std::vector<double> t(kStates), out(kStates);
-  for (std::size_t i = 0; i < kStates; ++i) t[i] = 200.0 + 400.0 * static_cast<double>(i) / (kStates - 1);
+  std::FILE* file = std::fopen(argv[3], "rb");
+  if (!file || std::fread(t.data(), sizeof(double), kStates, file) != kStates) {
+    std::fprintf(stderr, "viscosity_engine: cannot read %zu doubles from %s\n", kStates, argv[3]);
+    return 1;
+  }
+  std::fclose(file);
 
   const void* visc;
   std::memcpy(&visc, &module->PUGVISC, sizeof visc);
