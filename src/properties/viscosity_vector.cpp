@@ -47,48 +47,53 @@ constexpr std::size_t lanes = 4;
   return _mm256_maskload_pd(p, first);
 }
 
-// viscosity_with_fma for nc components, which the compiler then unrolls,
-// so that the components' 10^y interleave.
-template <std::int64_t nc>
-[[RAVODUDE_AVX2_FMA]] inline std::size_t viscosity_lanes(const double* ts, const double* const x[ncomp],
-                                                      double* result, std::size_t n, std::uint32_t* open) noexcept {
-  // A state outside the window is computed at this one instead, so that no
-  // lane meets what the window keeps out; its result is discarded.
-  const Doubles inside_ts = all(vis_t0[0]);
-  // 1.0 / vis_t0(i), rounded as in PUGVISC, once for all states.
-  Doubles inverse_t0[nc];
-  for (std::int64_t c = 0; c < nc; ++c) inverse_t0[c] = all(1.0 / vis_t0[c]);
-  const Integers lane = _mm256_setr_epi64x(0, 1, 2, 3);
-  std::size_t opened = 0;
-  for (std::size_t i = 0; i < n; i += lanes) {
-    // The tail's missing lanes read +0, which is outside the window.
-    const Integers first = _mm256_cmpgt_epi64(all_bits(n - i), lane);
-    const Doubles t = load(ts + i, first);
-    Doubles v[nc];
-    Integers terms = _mm256_setzero_si256();
-    for (std::int64_t c = 0; c < nc; ++c) {
-      v[c] = load(x[c] + i, first);
-      terms = _mm256_or_si256(terms, value_term(v[c]));
-    }
-    const Integers inside = _mm256_and_si256(temperature_inside(t), values_inside(terms));
-    Integers settled = inside;
-    const Doubles temperature = _mm256_blendv_pd(inside_ts, t, _mm256_castsi256_pd(inside));
+// Up to `chunk` states, component by component: each pass runs one
+// component's 10^y over all the states, a short loop whose iterations the
+// processor overlaps, and adds its term to each state's sum; a state's
+// operations keep their order, each depending on the one before.
+constexpr std::size_t chunk = 256;
 
-    // PUGVISC, WeightedSum
-    Doubles sum = all(0.0);
-    const Doubles r = _mm256_div_pd(all(1.0), temperature);
-    for (std::int64_t c = 0; c < nc; ++c) {
-      const Doubles value = _mm256_and_pd(v[c], _mm256_castsi256_pd(inside));
-      const Doubles y = _mm256_mul_pd(all(vis_b[c]), _mm256_sub_pd(r, inverse_t0[c]));
+[[RAVODUDE_AVX2_FMA]] inline std::size_t viscosity_chunk(const double* ts, const double* const x[ncomp],
+                                                      std::int64_t nc, double* result, std::size_t n,
+                                                      std::uint32_t* open, std::size_t first_index) noexcept {
+  constexpr std::size_t groups = chunk / lanes;
+  Doubles r[groups], sum[groups];
+  Integers settled[groups], valid[groups];
+  // A state outside the window is computed at this one instead, with zero
+  // values, so that no lane meets what the window keeps out; its result is
+  // discarded.
+  const Doubles inside_ts = all(vis_t0[0]);
+  const Integers lane = _mm256_setr_epi64x(0, 1, 2, 3);
+  const std::size_t used = (n + lanes - 1) / lanes;
+  for (std::size_t g = 0; g < used; ++g) {
+    // The tail's missing lanes read +0, which is outside the window.
+    valid[g] = _mm256_cmpgt_epi64(all_bits(n - g * lanes), lane);
+    const Doubles t = load(ts + g * lanes, valid[g]);
+    Integers terms = _mm256_setzero_si256();
+    for (std::int64_t c = 0; c < nc; ++c) terms = _mm256_or_si256(terms, value_term(load(x[c] + g * lanes, valid[g])));
+    settled[g] = _mm256_and_si256(temperature_inside(t), values_inside(terms));
+    // PUGVISC, WeightedSum: sum = 0.0, r = 1.0 / ts
+    sum[g] = all(0.0);
+    r[g] = _mm256_div_pd(all(1.0), _mm256_blendv_pd(inside_ts, t, _mm256_castsi256_pd(settled[g])));
+  }
+  for (std::int64_t c = 0; c < nc; ++c) {
+    // 1.0 / vis_t0(i), rounded as in PUGVISC, once for all states.
+    const Doubles inverse_t0 = all(1.0 / vis_t0[c]);
+    for (std::size_t g = 0; g < used; ++g) {
+      const Doubles value = _mm256_and_pd(load(x[c] + g * lanes, valid[g]), _mm256_castsi256_pd(settled[g]));
+      const Doubles y = _mm256_mul_pd(all(vis_b[c]), _mm256_sub_pd(r[g], inverse_t0));
       Integers settled_here;
       const Doubles vis_mu = math::avx2::pow10_fast(y, &settled_here);
-      settled = _mm256_and_si256(settled, settled_here);
-      sum = _mm256_add_pd(sum, _mm256_mul_pd(value, vis_mu));
+      settled[g] = _mm256_and_si256(settled[g], settled_here);
+      sum[g] = _mm256_add_pd(sum[g], _mm256_mul_pd(value, vis_mu));
     }
-    _mm256_maskstore_pd(result + i, first, _mm256_mul_pd(sum, all(scale)));
-
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_andnot_si256(settled, first))));
-    for (; mask != 0; mask &= mask - 1) open[opened++] = static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(mask)));
+  }
+  std::size_t opened = 0;
+  for (std::size_t g = 0; g < used; ++g) {
+    _mm256_maskstore_pd(result + g * lanes, valid[g], _mm256_mul_pd(sum[g], all(scale)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_andnot_si256(settled[g], valid[g]))));
+    for (; mask != 0; mask &= mask - 1)
+      open[opened++] = static_cast<std::uint32_t>(first_index + g * lanes + static_cast<unsigned>(__builtin_ctz(mask)));
   }
   return opened;
 }
@@ -98,12 +103,13 @@ template <std::int64_t nc>
 [[gnu::target("avx2,fma")]] std::size_t viscosity_with_fma(const double* ts, const double* const x[ncomp],
                                                          std::int64_t nc, double* result, std::size_t n,
                                                          std::uint32_t* open) noexcept {
-  static_assert(ncomp == 3);
-  switch (nc) {
-    case 1: return viscosity_lanes<1>(ts, x, result, n, open);
-    case 2: return viscosity_lanes<2>(ts, x, result, n, open);
-    default: return viscosity_lanes<3>(ts, x, result, n, open);
+  std::size_t opened = 0;
+  for (std::size_t i = 0; i < n; i += chunk) {
+    const std::size_t count = n - i < chunk ? n - i : chunk;
+    const double* const columns[ncomp] = {x[0] + i, nc > 1 ? x[1] + i : nullptr, nc > 2 ? x[2] + i : nullptr};
+    opened += viscosity_chunk(ts + i, columns, nc, result + i, count, open + opened, i);
   }
+  return opened;
 }
 
 #else
