@@ -558,7 +558,7 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
 // result has the bits of the export's call in the default environment.
 TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   ASSERT_TRUE(loop.evaluate);
-  constexpr int64_t n = 1500;
+  constexpr size_t n = 1500;
   const double temperatures[] = {8.0,    from_bits(0x401fffffffffffff), from_bits(0x4020000000000001), 0x1p27,
                                  from_bits(0x419fffffffffffff), 265.34, 185.24, 290.84, -300.0, 0.0, -0.0,
                                  5e-324, 1e-310, HUGE_VAL, from_bits(0x7ff4000000000bad)};
@@ -571,34 +571,35 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   };
   // t every other double, one byte past alignment; x three doubles a state,
   // components one double apart, also one byte off.
-  std::vector<unsigned char> t_bytes(static_cast<size_t>(2 * n * 8 + 1)), x_bytes(static_cast<size_t>(3 * n * 8 + 1));
+  std::vector<unsigned char> t_bytes(2 * n * 8 + 1), x_bytes(3 * n * 8 + 1);
   std::vector<double> ts(n), xs(3 * n);
-  for (int64_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     ts[i] = next(3) == 0 ? temperatures[next(std::size(temperatures))]
                          : std::exp2(3.0 + 24.0 * static_cast<double>(next(1u << 20)) / 0x1p20);
-    for (int64_t c = 0; c < 3; ++c)
+    for (size_t c = 0; c < 3; ++c)
       xs[3 * i + c] = next(2) ? values[next(std::size(values))] : 0.1 * static_cast<double>(next(11));
-    std::memcpy(&t_bytes[static_cast<size_t>(16 * i + 1)], &ts[i], 8);
-    std::memcpy(&x_bytes[static_cast<size_t>(24 * i + 1)], &xs[3 * i], 24);
+    std::memcpy(&t_bytes[16 * i + 1], &ts[i], 8);
+    std::memcpy(&x_bytes[24 * i + 1], &xs[3 * i], 24);
   }
-  const int64_t shape[1] = {n}, t_strides[1] = {16}, x_strides[2] = {24, 8};
+  const int64_t states = static_cast<int64_t>(n);
+  const int64_t shape[1] = {states}, t_strides[1] = {16}, x_strides[2] = {24, 8};
   for (int64_t nc = 1; nc <= 3; ++nc) {
     std::vector<double> got(n, -1.0);
     {
       const InEnvironment env(GetParam());
       int64_t istat = 1;
       int64_t begin = 0;
-      for (int64_t piece = 1; begin < n; begin += piece, piece = piece % 9 + 1) {
-        const int64_t end = begin < n / 2 ? std::min(begin + piece, n) : n;  // then the rest whole
+      for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
+        const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
         ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kEngineViscosity, nc, 1, shape,
                                 reinterpret_cast<const char*>(t_bytes.data() + 1), kF64, t_strides,
                                 reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(),
                                 begin, end, &istat),
                   -1);
-        if (end == n) break;
+        if (end == states) break;
       }
     }
-    for (int64_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
       const double expected = call_property<&ravodude_tools::Entries::PUGVISC, true>(module, ts[i], &xs[3 * i], nc)[0];
       EXPECT_TRUE(same_bits(got[i], expected)) << "nc " << nc << " state " << i << " t " << ts[i];
     }
