@@ -555,7 +555,8 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
 // The engine over random states at the window's edges and past them
 // (subnormal, huge, zero, negative and NaN values), read unaligned and
 // strided, in pieces of every length up to 9 and in whole blocks: each
-// result has the bits of the export's call in the default environment.
+// result has the bits of the export's call in the default environment, and
+// the host's control settings are as they were.
 TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   ASSERT_TRUE(loop.evaluate);
   constexpr size_t n = 1500;
@@ -587,6 +588,9 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
     std::vector<double> got(n, -1.0);
     {
       const InEnvironment env(GetParam());
+#if defined(HOST_X86)
+      const unsigned host_control = _mm_getcsr() & 0xffc0u;  // the engine switches per block
+#endif
       int64_t istat = 1;
       int64_t begin = 0;
       for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
@@ -598,6 +602,9 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
                   -1);
         if (end == states) break;
       }
+#if defined(HOST_X86)
+      EXPECT_EQ(_mm_getcsr() & 0xffc0u, host_control) << "the host's control bits after the engine";
+#endif
     }
     for (size_t i = 0; i < n; ++i) {
       const double expected = call_property<&ravodude_tools::Entries::PUGVISC, true>(module, ts[i], &xs[3 * i], nc)[0];
