@@ -100,7 +100,8 @@ TEST_F(VectorForms, ViscositySettlesInsideTheWindowWithTheRoutinesBits) {
         for (size_t i = 0; i < n; ++i) {
           edge[i] = random() % 3 == 0;
           ts[i] = edge[i] ? temperatures[pick_t(random)] : std::exp2(log_t(random));
-          for (auto& c : column) c[i] = random() % 2 ? values[pick_x(random)] : 0.1 * static_cast<double>(random() % 11);
+          for (auto& c : column)
+            c[i] = random() % 2 ? values[pick_x(random)] : 0.1 * static_cast<double>(random() % 11);
         }
         const double* const x[3] = {column[0].data(), column[1].data(), column[2].data()};
         std::vector<double> result(n, -1.0);

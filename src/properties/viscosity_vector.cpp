@@ -91,7 +91,8 @@ constexpr std::size_t chunk = 256;
   std::size_t opened = 0;
   for (std::size_t g = 0; g < used; ++g) {
     _mm256_maskstore_pd(result + g * lanes, valid[g], _mm256_mul_pd(sum[g], all(scale)));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_andnot_si256(settled[g], valid[g]))));
+    const Integers left = _mm256_andnot_si256(settled[g], valid[g]);
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(left)));
     for (; mask != 0; mask &= mask - 1)
       open[opened++] = static_cast<std::uint32_t>(first_index + g * lanes + static_cast<unsigned>(__builtin_ctz(mask)));
   }
