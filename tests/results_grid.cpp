@@ -7,12 +7,20 @@
 // and temperatures at and below zero. The isotherm's records for those go to
 // the null device, not into the grid. How many states and NaN results the
 // grid holds goes to standard error.
+//
+// Then every state of the grid goes through the engine of the package's
+// array library (src/arrays/engine.h), as arrays, each nc's states at
+// once: a line gives each state whose viscosity differs from the export's,
+// and the last how many do, so that the compared output covers the engine
+// (where it does not compute, on other processors, the export does).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "array_loop.h"
 #include "bits.h"
 #include "module_loader.h"
 #include "stdout_to_null.h"
@@ -27,12 +35,15 @@ struct Grid {
   std::FILE* out;
   long states = 0;
   long nan_results = 0;
+  // For the engine: each nc's temperatures, component values (three a
+  // state) and the export's viscosity.
+  std::vector<double> ts[4], xs[4], viscosity[4];
 
   // One state through all five exports; with the inputs on the line when
   // they are not those of the dense part.
-  void row(double ts, const double* x, std::int64_t nc, bool show_inputs) {
+  void row(double ts_, const double* x, std::int64_t nc, bool show_inputs) {
     const std::int64_t pos[5] = {1, 2, 3, 2, 2}, pos_x[1] = {3}, one = 1;
-    double state[5] = {ts, 0, x[0], x[1], x[2]};
+    double state[5] = {ts_, 0, x[0], x[1], x[2]};
     const std::int64_t counts[3] = {nc, 0, 0};
     double r[7] = {};
     std::int64_t istat = 0;
@@ -43,9 +54,14 @@ struct Grid {
     m.PUGISOC(state, counts, r + 4, nullptr, pos, &one, &istat, nullptr, nullptr, nullptr, nullptr);
     if (show_inputs) {
       std::fprintf(out, "%" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " :", nc,
-                   bits(ts), bits(x[0]), bits(x[1]), bits(x[2]));
+                   bits(ts_), bits(x[0]), bits(x[1]), bits(x[2]));
     } else {
-      std::fprintf(out, "%016" PRIx64, bits(ts));
+      std::fprintf(out, "%016" PRIx64, bits(ts_));
+    }
+    if (nc >= 1) {
+      ts[nc].push_back(ts_);
+      xs[nc].insert(xs[nc].end(), x, x + 3);
+      viscosity[nc].push_back(r[3]);
     }
     for (double v : r) {
       std::fprintf(out, " %016" PRIx64, bits(v));
@@ -55,6 +71,39 @@ struct Grid {
     ++states;
   }
 };
+
+// Every state of the grid with 1 <= nc <= 3 through the engine; returns how
+// many differ from the export, or -1 when the array library fails.
+long through_engine(const ravodude_tools::Entries& m, const Grid& grid) {
+  namespace loop = ravodude_test::array_loop;
+  const loop::Loop arrays = loop::load(RAVODUDE_ARRAYS_PATH);
+  if (!arrays.evaluate) return -1;
+  const void* visc;
+  std::memcpy(&visc, &m.PUGVISC, sizeof visc);
+  long differ = 0;
+  for (std::int64_t nc = 1; nc <= 3; ++nc) {
+    const std::vector<double>& ts = grid.ts[nc];
+    std::vector<double> out(ts.size());
+    const std::int64_t shape[1] = {static_cast<std::int64_t>(ts.size())}, t_strides[1] = {8},
+                       x_strides[2] = {24, 8}, out_strides[1] = {8};
+    std::int64_t istat = 1;
+    if (arrays.evaluate(visc, loop::kEngineViscosity, nc, 1, shape, reinterpret_cast<const char*>(ts.data()),
+                        loop::kF64, t_strides, reinterpret_cast<const char*>(grid.xs[nc].data()), loop::kF64,
+                        x_strides, reinterpret_cast<char*>(out.data()), out_strides, 0, shape[0], &istat,
+                        nullptr, nullptr) != -1)
+      return -1;
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      if (bits(out[i]) == bits(grid.viscosity[nc][i])) continue;
+      const double* x = &grid.xs[nc][3 * i];
+      std::fprintf(grid.out,
+                   "engine %" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64
+                   " : %016" PRIx64 " export %016" PRIx64 "\n",
+                   nc, bits(ts[i]), bits(x[0]), bits(x[1]), bits(x[2]), bits(out[i]), bits(grid.viscosity[nc][i]));
+      ++differ;
+    }
+  }
+  return differ;
+}
 
 }  // namespace
 
@@ -68,7 +117,7 @@ int main() {
   int status = 0;
   {
     const ravodude_test::StdoutToNull records_elsewhere;
-    Grid grid{*m, records_elsewhere.original()};
+    Grid grid{*m, records_elsewhere.original(), 0, 0, {}, {}, {}};
 
     const double mixtures[][3] = {{0.2, 0.3, 0.5}, {1, 0, 0}, {0.1, 0.8, 0.1}, {0.7, 0.1, 0.2}};
     // Geometric from 1e-3 K (overflowing exponentials) to about 1e5 K, by
@@ -98,10 +147,14 @@ int main() {
               grid.row(t, x, nc, true);
             }
 
+    const long differ = through_engine(*m, grid);
+    std::fprintf(grid.out, "the engine: %ld states differ from the export\n", differ);
+    if (differ != 0) status = 1;
+
     if (std::ferror(grid.out) || std::fflush(grid.out) != 0) status = 1;
     std::fprintf(stderr,
                  "%ld states of the five routines (%ld of positive temperatures and ordinary compositions, "
-                 "%ld of special inputs), %ld NaN results\n",
+                 "%ld of special inputs), %ld NaN results; the viscosity through the engine too\n",
                  grid.states, dense, grid.states - dense, grid.nan_results);
   }
   return status;

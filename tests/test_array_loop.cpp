@@ -6,6 +6,7 @@
 // under Wine), where there is no Python to drive the DLL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "array_loop.h"
 #include "module_loader.h"
 #include "stdout_to_null.h"
 
@@ -25,49 +27,9 @@
 
 namespace {
 
-using Evaluate = int64_t (*)(const void* routine, int32_t kind, int64_t nc, int32_t ndim,
-                             const int64_t* shape, const char* t, int32_t t_type,
-                             const int64_t* t_strides, const char* x, int32_t x_type,
-                             const int64_t* x_strides, char* out, const int64_t* out_strides,
-                             int64_t begin, int64_t end, int64_t* istat, int64_t* first_cold,
-                             int64_t* first_negative);
-using FirstNotAboveZero = int64_t (*)(int32_t ndim, const int64_t* shape, const char* t,
-                                      int32_t t_type, const int64_t* t_strides, int64_t begin,
-                                      int64_t end);
-using ToDouble = int64_t (*)(int32_t ndim, const int64_t* shape, const char* from, int32_t type,
-                             const int64_t* strides, double* out, int64_t begin, int64_t end);
+using namespace ravodude_test::array_loop;
 
-// The loop's codes of kinds and element types.
-enum Kind : int32_t { kComposition = 0, kTemperature = 1, kPerComponent = 2 };
-enum Type : int32_t { kF64 = 0, kF32 = 1, kI8 = 2, kI32 = 4, kI64 = 5, kU8 = 6, kU64 = 9, kF16 = 10, kF80 = 11 };
-
-struct Loop {
-  Evaluate evaluate = nullptr;
-  FirstNotAboveZero first_not_above_zero = nullptr;
-  ToDouble to_double = nullptr;
-};
-
-template <typename Function>
-void look_up(Function* slot, void* address) {
-  static_assert(sizeof *slot == sizeof address);
-  std::memcpy(slot, &address, sizeof *slot);
-}
-
-Loop load_loop() {
-  Loop loop;
-#if defined(_WIN32)
-  HMODULE handle = LoadLibraryA(RAVODUDE_ARRAYS_PATH);
-  auto lookup = [handle](const char* name) { return reinterpret_cast<void*>(GetProcAddress(handle, name)); };
-#else
-  void* handle = dlopen(RAVODUDE_ARRAYS_PATH, RTLD_NOW | RTLD_LOCAL);
-  auto lookup = [handle](const char* name) { return dlsym(handle, name); };
-#endif
-  if (!handle) return loop;
-  look_up(&loop.evaluate, lookup("ravodude_arrays_evaluate"));
-  look_up(&loop.first_not_above_zero, lookup("ravodude_arrays_first_not_above_zero"));
-  look_up(&loop.to_double, lookup("ravodude_arrays_to_double"));
-  return loop;
-}
+Loop load_loop() { return load(RAVODUDE_ARRAYS_PATH); }
 
 ravodude_tools::Entries load_module() {
   std::string error;
@@ -155,6 +117,9 @@ const Routine kRoutines[] = {
     {"SU55IF_PUGISOC", kPerComponent, call_isotherm,
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGISOC); }},
     {"SU55IF_PUGVISC", kTemperature, call_property<&ravodude_tools::Entries::PUGVISC, true>,
+     [](const ravodude_tools::Entries& e) { return address_of(e.PUGVISC); }},
+    // The engine, which computes the shipped module's viscosity itself.
+    {"SU55IF_PUGVISC_by_the_engine", kEngineViscosity, call_property<&ravodude_tools::Entries::PUGVISC, true>,
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGVISC); }},
 };
 
@@ -356,7 +321,7 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
                          t_type, t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, out, begin,
                          end, &istat);
   };
-  EXPECT_EQ(run(3, 3, 1, shape, kF64, 0, 2), -2);   // no such kind
+  EXPECT_EQ(run(4, 3, 1, shape, kF64, 0, 2), -2);   // no such kind
   EXPECT_EQ(run(kTemperature, 0, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 4, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 3, 0, shape, kF64, 0, 2), -2);
@@ -590,6 +555,67 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
   const InEnvironment env(GetParam());
   EXPECT_EQ(loop.first_not_above_zero(1, shape, reinterpret_cast<const char*>(t), kF32, t_strides, 0, 6), 3);
   EXPECT_EQ(loop.first_not_above_zero(1, shape, reinterpret_cast<const char*>(t), kF32, t_strides, 4, 6), 4);
+}
+
+// The engine over random states at the window's edges and past them
+// (subnormal, huge, zero, negative and NaN values), read unaligned and
+// strided, in pieces of every length up to 9 and in whole blocks: each
+// result has the bits of the export's call in the default environment, and
+// the host's control settings are as they were.
+TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
+  ASSERT_TRUE(loop.evaluate);
+  constexpr size_t n = 1500;
+  const double temperatures[] = {8.0,    from_bits(0x401fffffffffffff), from_bits(0x4020000000000001), 0x1p27,
+                                 from_bits(0x419fffffffffffff), 265.34, 185.24, 290.84, -300.0, 0.0, -0.0,
+                                 5e-324, 1e-310, HUGE_VAL, from_bits(0x7ff4000000000bad)};
+  const double values[] = {0.0, -0.0, 0.2, -0.7, 0x1p-512, from_bits(0x1fefffffffffffff), from_bits(0x5fefffffffffffff),
+                           0x1p512, -0x1p-512, 1e-310, 1e308, -HUGE_VAL, from_bits(0x7ff8000000000456)};
+  uint64_t seed = 49;
+  auto next = [&seed](uint64_t below) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return (seed >> 33) % below;
+  };
+  // t every other double, one byte past alignment; x three doubles a state,
+  // components one double apart, also one byte off.
+  std::vector<unsigned char> t_bytes(2 * n * 8 + 1), x_bytes(3 * n * 8 + 1);
+  std::vector<double> ts(n), xs(3 * n);
+  for (size_t i = 0; i < n; ++i) {
+    ts[i] = next(3) == 0 ? temperatures[next(std::size(temperatures))]
+                         : std::exp2(3.0 + 24.0 * static_cast<double>(next(1u << 20)) / 0x1p20);
+    for (size_t c = 0; c < 3; ++c)
+      xs[3 * i + c] = next(2) ? values[next(std::size(values))] : 0.1 * static_cast<double>(next(11));
+    std::memcpy(&t_bytes[16 * i + 1], &ts[i], 8);
+    std::memcpy(&x_bytes[24 * i + 1], &xs[3 * i], 24);
+  }
+  const int64_t states = static_cast<int64_t>(n);
+  const int64_t shape[1] = {states}, t_strides[1] = {16}, x_strides[2] = {24, 8};
+  for (int64_t nc = 1; nc <= 3; ++nc) {
+    std::vector<double> got(n, -1.0);
+    {
+      const InEnvironment env(GetParam());
+#if defined(HOST_X86)
+      const unsigned host_control = _mm_getcsr() & 0xffc0u;  // the engine switches per block
+#endif
+      int64_t istat = 1;
+      int64_t begin = 0;
+      for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
+        const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
+        ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kEngineViscosity, nc, 1, shape,
+                                reinterpret_cast<const char*>(t_bytes.data() + 1), kF64, t_strides,
+                                reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(),
+                                begin, end, &istat),
+                  -1);
+        if (end == states) break;
+      }
+#if defined(HOST_X86)
+      EXPECT_EQ(_mm_getcsr() & 0xffc0u, host_control) << "the host's control bits after the engine";
+#endif
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const double expected = call_property<&ravodude_tools::Entries::PUGVISC, true>(module, ts[i], &xs[3 * i], nc)[0];
+      EXPECT_TRUE(same_bits(got[i], expected)) << "nc " << nc << " state " << i << " t " << ts[i];
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ArrayLoopEnvironment, testing::ValuesIn(kHostEnvironments),

@@ -26,7 +26,7 @@ except ImportError:  # Single states need nothing but the standard library.
     numpy = None
 
 from . import _module
-from ._module import LOADING, ROUTINES, Module, Routine, array_loop, current
+from ._module import LOADING, ROUTINES, VISCOSITY, Module, Routine, array_loop, current
 
 MAX_COMPONENTS = 3
 DOUBLE_SIZE = ctypes.sizeof(ctypes.c_double)
@@ -42,8 +42,9 @@ LOOP_TYPES = {("f", 8): 0, ("f", 4): 1, ("i", 1): 2, ("i", 2): 3, ("i", 4): 4, (
 LOOP_X87 = 11  # a long double in the x87 extended format
 # The bytes of the x87 extended 1.0: significand 2^63, biased exponent 16383.
 X87_ONE = bytes(7) + b"\x80\xff\x3f"
-# The loop's kinds of routine.
-KIND_COMPOSITION, KIND_TEMPERATURE, KIND_PER_COMPONENT = 0, 1, 2
+# The loop's kinds of routine; the last has the engine compute the viscosity of the
+# module the package ships.
+KIND_COMPOSITION, KIND_TEMPERATURE, KIND_PER_COMPONENT, KIND_ENGINE_VISCOSITY = 0, 1, 2, 3
 # States per call of the loop: small enough that an interrupt is seen soon
 # after it is pressed, large enough that the call costs nothing per state.
 CHUNK = 1 << 16
@@ -550,7 +551,8 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
     count = math.prod(state_shape)
     if count:
         loop = array_loop()
-        function = current().address(routine)
+        module = current()
+        function = module.address(routine)
         # Broadcast views: a repeated value has a stride of zero, nothing is copied.
         ndim = len(state_shape)
         shape_at = _int64s(state_shape or (1,))
@@ -559,6 +561,8 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         watch_cold = routine.reads_temperature and routine is not LOADING
         if t_array is not None:
             kind = KIND_PER_COMPONENT if routine.result_per_component else KIND_TEMPERATURE
+            if routine is VISCOSITY and module.shipped:
+                kind = KIND_ENGINE_VISCOSITY
             t_data, t_strides = _layout(numpy.broadcast_to(t_array, state_shape), ndim)
             t_type = _loop_type(t_array)
         else:

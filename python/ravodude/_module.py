@@ -79,6 +79,9 @@ class Module:
             raise ModuleLoadError(f"the file {origin}, {path}, is not a ravodude module: "
                                   f"it lacks {', '.join(missing)}", path)
         self.path = path
+        # The array library's engine computes with the bits of the module the
+        # package ships, and of no other (docs/python.md).
+        self.shipped = origin == BESIDE_PACKAGE
         self._library = library
         self._functions = {}
         self._addresses = {}

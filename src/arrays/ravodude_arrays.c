@@ -22,6 +22,9 @@
 
 #include "ravodude.h"
 #include "ravodude_arrays.h"
+#if RAVODUDE_ARRAYS_ENGINE
+#  include "engine.h"
+#endif
 
 #if defined(_WIN32)
 #  define ARRAYS_API __declspec(dllexport)
@@ -249,6 +252,81 @@ static int valid_shape(int32_t ndim, const int64_t *shape, int64_t begin, int64_
   return end <= count;
 }
 
+#if RAVODUDE_ARRAYS_ENGINE
+/* Whether doubles at p may be used through a pointer to double. */
+static int in_place(const char *p) { return (uintptr_t)p % _Alignof(double) == 0; }
+
+/* n values from `from` on, `stride` bytes apart, converted as read_value
+ * converts them; float64, the common case, without a choice per value. */
+static void read_values(double *to, int64_t n, const char *from, int64_t stride, int32_t type) {
+  if (type == F64) {
+    for (int64_t i = 0; i < n; ++i, from += stride) memcpy(to + i, from, sizeof to[i]);
+  } else {
+    for (int64_t i = 0; i < n; ++i, from += stride) to[i] = read_value(from, type);
+  }
+}
+
+/*
+ * A run of `length` states, the first of flat index `at`, through the
+ * engine in blocks: each input converted as for a call of the export, the
+ * results copied out. Returns -1, or the flat index of the first state whose
+ * call did not complete, its istat in *istat.
+ */
+static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length, const char *t_at,
+                          int32_t t_type, int64_t t_stride, const char *x_at, int32_t x_type,
+                          int64_t x_component_stride, int64_t x_stride, char *out_at, int64_t out_stride,
+                          int64_t at, int64_t *istat, int64_t *first_cold, int64_t *first_negative) {
+  double t[ENGINE_BLOCK], x[MAX_COMPONENTS][ENGINE_BLOCK], results[ENGINE_BLOCK];
+  const double *const columns[MAX_COMPONENTS] = {x[0], x[1], x[2]};
+  /* A fixed composition along the run is read once. */
+  if (x_stride == 0) {
+    for (int64_t c = 0; c < nc; ++c) {
+      x[c][0] = read_value(x_at + c * x_component_stride, x_type);
+      for (int64_t i = 1; i < ENGINE_BLOCK; ++i) x[c][i] = x[c][0];
+    }
+  }
+  /* Contiguous aligned doubles, the common case, are used where they lie. */
+  const int t_in_place = t_type == F64 && t_stride == sizeof(double) && in_place(t_at);
+  const int out_in_place = out_stride == sizeof(double) && in_place(out_at);
+  for (int64_t done = 0; done < length; done += ENGINE_BLOCK) {
+    const int64_t block = length - done < ENGINE_BLOCK ? length - done : ENGINE_BLOCK;
+    const double *ts = t;
+    if (t_in_place) {
+      ts = (const double *)(const void *)(t_at + done * t_stride);
+    } else {
+      read_values(t, block, t_at + done * t_stride, t_stride, t_type);
+    }
+    for (int64_t c = 0; c < nc && x_stride != 0; ++c)
+      read_values(x[c], block, x_at + done * x_stride + c * x_component_stride, x_stride, x_type);
+    if (first_cold && *first_cold < 0) {
+      for (int64_t i = 0; i < block; ++i) {
+        if (not_above_zero(ts[i])) {
+          *first_cold = at + done + i;
+          break;
+        }
+      }
+    }
+    if (first_negative && *first_negative < 0) {
+      for (int64_t i = 0; i < block; ++i) {
+        double values[MAX_COMPONENTS];
+        for (int64_t c = 0; c < nc; ++c) values[c] = x[c][x_stride != 0 ? i : 0];
+        if (any_below_zero(values, nc)) {
+          *first_negative = at + done + i;
+          break;
+        }
+      }
+    }
+    double *to = out_in_place ? (double *)(void *)(out_at + done * out_stride) : results;
+    const int64_t failed = engine_viscosity(visc, ts, columns, nc, to, block, istat);
+    const int64_t stored = failed >= 0 ? failed : block;
+    for (int64_t i = 0; i < stored && !out_in_place; ++i)
+      memcpy(out_at + (done + i) * out_stride, results + i, sizeof results[i]);
+    if (failed >= 0) return at + done + failed;
+  }
+  return -1;
+}
+#endif
+
 /*
  * Calls the export at `routine` once for each state of flat C-order index
  * begin to end - 1 of an array of states of `ndim` axes (at least one) and
@@ -259,7 +337,9 @@ static int valid_shape(int32_t ndim, const int64_t *shape, int64_t begin, int64_
  * times out_strides, result r (r < nc for KIND_PER_COMPONENT, else r = 0)
  * r times out_strides[ndim] further on; out_strides[ndim] is read only for
  * KIND_PER_COMPONENT. Results are copied there from the call's own array,
- * so out needs no alignment.
+ * so out needs no alignment. For KIND_ENGINE_VISCOSITY, `routine` is the
+ * shipped module's SU55IF_PUGVISC, and the engine computes the states with
+ * the bits of its calls.
  *
  * Returns -1 when every call completed (istat = 1); otherwise the flat index
  * of the first state whose call did not, its istat in *istat, the calls
@@ -279,7 +359,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
                                             char *out, const int64_t *out_strides, int64_t begin,
                                             int64_t end, int64_t *istat, int64_t *first_cold,
                                             int64_t *first_negative) {
-  if (kind < KIND_COMPOSITION || kind > KIND_PER_COMPONENT || nc < 1 || nc > MAX_COMPONENTS ||
+  if (kind < KIND_COMPOSITION || kind > KIND_LAST || nc < 1 || nc > MAX_COMPONENTS ||
       !valid_type(t_type) || !valid_type(x_type) || !valid_shape(ndim, shape, begin, end))
     return -2;
   ravodude_property_fn property = NULL;
@@ -317,6 +397,16 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
     const char *x_at = x + offsets[0];
     char *out_at = out + offsets[1];
     const char *t_at = reads_temperature ? t + offsets[2] : NULL;
+#if RAVODUDE_ARRAYS_ENGINE
+    if (kind == KIND_ENGINE_VISCOSITY) {
+      const int64_t failed = engine_run(property, nc, length, t_at, t_type, t_last_stride, x_at, x_type,
+                                        x_component_stride, x_last_stride, out_at, out_last_stride, at,
+                                        istat, first_cold, first_negative);
+      if (failed >= 0) return failed;
+      at += length;
+      continue;
+    }
+#endif
     /* A fixed composition along the run is read once. */
     if (x_last_stride == 0) {
       for (int64_t c = 0; c < nc; ++c) values[c] = read_value(x_at + c * x_component_stride, x_type);

@@ -12,13 +12,25 @@
 extern "C" {
 #endif
 
+/* Whether the library holds its engine (engine.h), which computes the
+ * viscosity of many states at once with the bits of the export: the Python
+ * package's build does; the MEX gateway compiles the library in without it,
+ * and calls the export once per state. */
+#ifndef RAVODUDE_ARRAYS_ENGINE
+#  define RAVODUDE_ARRAYS_ENGINE 0
+#endif
+
 enum { MAX_DIMS = 64, MAX_COMPONENTS = 3 };
 
 /* What an export reads and writes. */
 enum Kind {
   KIND_COMPOSITION = 0, /* the molar mass: component values only, one result */
   KIND_TEMPERATURE = 1, /* temperature and component values, one result */
-  KIND_PER_COMPONENT = 2 /* the isotherm: 11 arguments, nc results */
+  KIND_PER_COMPONENT = 2, /* the isotherm: 11 arguments, nc results */
+  /* As KIND_TEMPERATURE, for the viscosity of the module the package ships
+   * only: the engine computes it. Refused without the engine. */
+  KIND_ENGINE_VISCOSITY = 3,
+  KIND_LAST = RAVODUDE_ARRAYS_ENGINE ? KIND_ENGINE_VISCOSITY : KIND_PER_COMPONENT
 };
 
 /* Element types of the inputs, in the platform's byte order. F80 is the x87

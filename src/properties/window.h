@@ -90,6 +90,9 @@ static_assert(samples_cover_every_value(), "a window must read every component v
 // for calls with window_nc(nc); no value beyond x(nc) is read.
 template <class Temperature, class Values>
 struct Window {
+  // For the vector forms (viscosity_vector.h), which test the same bounds.
+  using TemperatureBounds = Temperature;
+  using ValueBounds = Values;
   static bool temperature_inside(const double* ts) noexcept { return Temperature::inside(ts); }
   static bool values_inside(const double* x, std::int64_t nc) noexcept {
     const auto [first, middle, last] = sampled_values(nc);

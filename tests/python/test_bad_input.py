@@ -20,6 +20,7 @@ class SpyModule:
 
     def __init__(self, real, drops=lambda number, first_value: False):
         self.path = real.path
+        self.shipped = False  # its exports are the spy's: the loop calls them per state
         self.calls = Counter()
         self._real = real
         self._drops = drops

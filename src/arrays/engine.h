@@ -1,0 +1,43 @@
+/*
+ * The engine of the array library: properties of many states at once,
+ * several per instruction, with the bits of the module the package ships.
+ *
+ * The library's vector forms (the *_vector.h beside each routine in
+ * src/properties) compute a block of states in the library's floating-point
+ * environment, switched once per block; every state they leave open
+ * (outside the routine's window, or an estimate that does not settle) is
+ * then finished by a call of the module's export, in the caller's
+ * environment, as a host calls it. Where the vector
+ * forms cannot run (another processor, or one without AVX2 and FMA) the
+ * export computes every state. Nothing is allocated and no state is kept.
+ */
+#ifndef RAVODUDE_ARRAYS_ENGINE_H
+#define RAVODUDE_ARRAYS_ENGINE_H
+
+#include <stdint.h>
+
+#include "ravodude.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The most states of one block. */
+enum { ENGINE_BLOCK = 256 };
+
+/*
+ * The viscosity of the states i < n (n <= ENGINE_BLOCK) at t[i] with
+ * component values x[c][i], c < nc, 1 <= nc <= 3, into results[i], with
+ * the bits of a call of `visc`, the shipped module's SU55IF_PUGVISC, which
+ * finishes the states left open. Returns -1, or the index of the first
+ * state whose call did not complete, its istat in *istat; the results
+ * before it are stored.
+ */
+int64_t engine_viscosity(ravodude_property_fn visc, const double *t, const double *const x[3], int64_t nc,
+                         double *results, int64_t n, int64_t *istat);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
