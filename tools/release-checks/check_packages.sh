@@ -18,7 +18,10 @@
 # runtime, the MinGW import library links another, ravodude-eval.exe prints
 # what the Linux tool prints, and the DLL's version resource carries the
 # project's version. The Debian changelog holds CHANGELOG.md's releases
-# (check_debian_changelog.py). Then the wheels (check_wheels.sh).
+# (check_debian_changelog.py). Then the wheels (check_wheels.sh). The Octave
+# package holds the tarballs' modules, the aarch64 one for aarch64; Octave,
+# which runs here on x86-64 alone, installs it with pkg install into a
+# private HOME and calls its functions (octave_package.m).
 # Usage: check_packages.sh PACKAGES_DIR LINUX_BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +72,8 @@ processors=(x86_64 aarch64)
 declare -A debian_arch=([x86_64]=amd64 [aarch64]=arm64)
 debian_packages=(ravodude ravodude-dev python3-ravodude)
 zip=ravodude-$version-windows-x86_64.zip
-release=("$zip")
+octave_package=ravodude-$version-octave.tar.gz
+release=("$zip" "$octave_package")
 for processor in "${processors[@]}"; do
   release+=("ravodude-$version-linux-$processor.tar.gz")
   for package in "${debian_packages[@]}"; do
@@ -85,7 +89,7 @@ for platform in "manylinux_*_x86_64*" "manylinux_*_aarch64*" win_amd64; do
 done
 shopt -u nullglob
 
-step "the release folder holds the ZIP, two tarballs, six Debian packages, three wheels and their checksums"
+step "the release folder holds the ZIP, two tarballs, six Debian packages, three wheels, the Octave package and their checksums"
 expect_files "$packages" "${release[@]}" SHA256SUMS
 (cd "$packages" && sha256sum --quiet -c SHA256SUMS) || die "SHA256SUMS does not match"
 for file in "${release[@]}"; do
@@ -139,6 +143,17 @@ for processor in "${processors[@]}"; do
   doc_folders+=("$scratch/deb-$arch/ravodude/usr/share/doc/ravodude")
 done
 tar_prefix=$scratch/tarball-x86_64/ravodude-$version-linux-x86_64
+# The Octave package: the gateway's sources, the help files and each Linux
+# processor's module.
+mapfile -t help_files < <(cd "$root/matlab" && find +ravodude -name '*.m')
+octave_files=(COPYING DESCRIPTION src/Makefile src/gateway.c src/module.c src/module.h src/ravodude.h
+              src/ravodude_arrays.c src/ravodude_arrays.h "${help_files[@]/#/inst/}")
+for processor in "${processors[@]}"; do
+  octave_files+=("inst/lib/$processor/ravodude.so")
+done
+octave_dir=$scratch/octave/ravodude-$version
+unpack "$packages/$octave_package" "$scratch/octave"
+expect_files "$scratch/octave" "${octave_files[@]/#/ravodude-$version/}"
 
 step "no package names this source tree, nor the build tree or its sources"
 build_source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$linux_build/CMakeCache.txt")
@@ -368,6 +383,28 @@ windows_and_wheels() {
   "$here/check_wheels.sh" "$packages" "$linux_build"
 }
 group windows windows_and_wheels
+
+octave_package() {
+  step "the Octave package holds the tarballs' modules; the aarch64 one is for aarch64"
+  for processor in "${processors[@]}"; do
+    cmp -s "$octave_dir/inst/lib/$processor/ravodude.so" \
+      "$scratch/tarball-$processor/ravodude-$version-linux-$processor/lib/ravodude.so" ||
+      die "the Octave package's $processor module is not the $processor tarball's"
+  done
+  machine=$(readelf -h "$octave_dir/inst/lib/aarch64/ravodude.so" | sed -n 's/^ *Machine: *//p')
+  [ "$machine" = AArch64 ] || die "the Octave package's aarch64 module is for $machine"
+
+  # Octave runs here on x86-64 only: the aarch64 module is checked above, not run.
+  step "pkg install of the Octave package into a private HOME, pkg load, the published values and 10^6 states"
+  command -v octave-cli >/dev/null || die "no octave-cli (Debian packages octave, octave-dev)"
+  mkdir "$scratch/octave-home"
+  # Octave 7.3 writes an error about an exception on every exit, and exits 0.
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$scratch/octave-home" octave-cli --norc --quiet \
+    "$here/octave_package.m" "$packages/$octave_package" "$root/tests/data/published_values.csv" \
+    "$root/tests/octave" 2>"$scratch/octave-errors" ||
+    die "the Octave package's checks, status $?: $(cat "$scratch/octave-errors")"
+}
+group octave octave_package
 
 failed=""
 for entry in "${groups[@]}"; do
