@@ -100,8 +100,8 @@ done
 
 step "each archive holds exactly its files"
 pages=(docs/model.md docs/curves.png docs/curves.gp docs/exactness.md docs/floating-point.md docs/diagnostic-line.md
-       docs/python.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md docs/versioning.md
-       CHANGELOG.md)
+       docs/python.md docs/matlab-octave.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md
+       docs/versioning.md CHANGELOG.md)
 module_files=(bin/ravodude-eval lib/ravodude.so share/man/man1/ravodude-eval.1.gz
               share/bash-completion/completions/ravodude-eval)
 development_files=(include/ravodude.h include/ravodude.f90
