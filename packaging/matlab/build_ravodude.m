@@ -1,3 +1,4 @@
+function build_ravodude()
 % BUILD_RAVODUDE  Builds the functions ravodude.* with MATLAB's mex and a C
 % compiler that MATLAB supports: in this folder, run build_ravodude, then
 % addpath(pwd). Each function is a MEX file in +ravodude beside its help
@@ -17,4 +18,5 @@ sources = fullfile(here, {'gateway.c', 'module.c', 'ravodude_arrays.c'});
 for k = 1:numel(names)
   mex(options{:}, ['-DRAVODUDE_' upper(names{k})], sources{:}, '-outdir', fullfile(here, '+ravodude'), ...
       '-output', names{k});
+end
 end

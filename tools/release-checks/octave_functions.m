@@ -83,8 +83,9 @@ for name = names()
 end
 warning("off", "Octave:shadowed-function");
 addpath(fullfile(fileparts(mfilename("fullpath")), "matlab_mex"));
-run(fullfile(tarball_matlab, "build_ravodude.m"));
 addpath(tarball_matlab);
+build_ravodude();
+rehash();  % the MEX files, new since the folder was read
 failures = [failures, functions_failures(fullfile(tarball_matlab, "+ravodude"),
                                          fullfile(fileparts(tarball_matlab), "lib", "ravodude.so"), csv)];
 
