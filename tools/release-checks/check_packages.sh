@@ -16,8 +16,9 @@
 # (check_aarch64.sh). Windows, under Wine: the MSVC import library names
 # exactly the five routines and links a consumer with lld-link and no C
 # runtime, the MinGW import library links another, ravodude-eval.exe prints
-# what the Linux tool prints, and the DLL's version resource carries the
-# project's version. The Debian changelog holds CHANGELOG.md's releases
+# what the Linux tool prints, the DLL's version resource carries the
+# project's version, and the functions that the ZIP's folder matlab builds
+# load the ZIP's DLL (matlab_module_probe.c). The Debian changelog holds CHANGELOG.md's releases
 # (check_debian_changelog.py). Then the wheels (check_wheels.sh). The Octave
 # package holds the tarballs' modules, the aarch64 one for aarch64; Octave,
 # which runs here on x86-64 alone, installs it with pkg install into a
