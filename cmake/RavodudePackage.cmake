@@ -15,6 +15,7 @@
 #                         documentation folder (a link to ravodude's, on which it depends)
 #                         and its lintian overrides
 #   deb_python3_ravodude  python3-ravodude: the same link and its overrides
+# The Octave package's components are cmake/RavodudeMatlabPackage.cmake's.
 # On Linux the manual page and the bash completion of ravodude-eval go with
 # the module, and the Debian packages' control files are made for
 # tools/release to complete.
@@ -36,6 +37,8 @@ function(ravodude_install_pages destination component)
             EXCLUDE_FROM_ALL)
   endforeach()
 endfunction()
+
+include(RavodudeMatlabPackage)
 
 if(WIN32)
   # The import library of MSVC-style linkers, made from the export list.

@@ -6,8 +6,8 @@
 # this source tree, and the changelog. Made where Python is found; the packages need them.
 set(RAVODUDE_PACKAGED_PAGES
   docs/model.md docs/curves.png docs/curves.gp docs/exactness.md docs/floating-point.md docs/diagnostic-line.md
-  docs/python.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md docs/versioning.md
-  CHANGELOG.md)
+  docs/python.md docs/matlab-octave.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md
+  docs/versioning.md CHANGELOG.md)
 set(RAVODUDE_USER_README ${PROJECT_BINARY_DIR}/packaging/README.md)
 set(RAVODUDE_WHEEL_DESCRIPTION ${PROJECT_BINARY_DIR}/packaging/description.md)
 list(TRANSFORM RAVODUDE_PACKAGED_PAGES PREPEND ${PROJECT_BINARY_DIR}/packaging/

@@ -1,9 +1,16 @@
 /*
  * The module of the MEX gateway (module.h). The gateway is one of the MEX
- * files in the folder +ravodude; the module that ships with them sits
- * RAVODUDE_MODULE_UP folders above that folder (1 by default: beside
- * +ravodude), so that the whole can move. Paths are UTF-8 here, whatever
- * the platform takes.
+ * files in the folder +ravodude; the module that ships with them lies in a
+ * folder RAVODUDE_MODULE_UP folders above that folder (1 by default: beside
+ * +ravodude), so that the whole can move:
+ *   by default               in that folder itself
+ *   RAVODUDE_MODULE_IN_LIB   in its lib, as in a Linux tarball
+ *   RAVODUDE_MODULE_PER_PROCESSOR
+ *                            in its lib/<processor>, as in the Octave
+ *                            package, which carries the module of each Linux
+ *                            processor and builds its MEX files on the
+ *                            machine that runs them
+ * Paths are UTF-8 here, whatever the platform takes.
  */
 #if !defined(_WIN32)
 #  define _GNU_SOURCE /* dladdr */
@@ -25,6 +32,20 @@
 #  define RAVODUDE_MODULE_UP 1
 #endif
 
+#if defined(RAVODUDE_MODULE_PER_PROCESSOR)
+#  if defined(__x86_64__)
+#    define MODULE_FOLDER "lib/x86_64/"
+#  elif defined(__aarch64__)
+#    define MODULE_FOLDER "lib/aarch64/"
+#  else
+#    error "the package carries no module for this processor"
+#  endif
+#elif defined(RAVODUDE_MODULE_IN_LIB)
+#  define MODULE_FOLDER "lib/"
+#else
+#  define MODULE_FOLDER ""
+#endif
+
 /* Room for the longest path Windows takes, 32767 UTF-16 units and the
  * null, and for it in UTF-8. */
 enum { WIDE_UNITS = 32768, PATH_BYTES = 3 * WIDE_UNITS };
@@ -39,7 +60,7 @@ static void *module;
  * and the loader. Each returns 0 (NULL) on failure. */
 #if defined(_WIN32)
 
-static const char MODULE_NAME[] = "ravodude.dll";
+static const char MODULE_NAME[] = MODULE_FOLDER "ravodude.dll";
 
 static int utf8(const wchar_t *wide, char *path) {
   return WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, PATH_BYTES, NULL, NULL) != 0;
@@ -84,7 +105,7 @@ static void close_file(void *handle) {
 
 #else
 
-static const char MODULE_NAME[] = "ravodude.so";
+static const char MODULE_NAME[] = MODULE_FOLDER "ravodude.so";
 
 static int own_file(char *path) {
   Dl_info info;
@@ -114,7 +135,8 @@ static void close_file(void *handle) {
 #endif
 
 /* The shipped module's path: the gateway's own, its file name and then
- * RAVODUDE_MODULE_UP folders taken off, the module's name put on. */
+ * RAVODUDE_MODULE_UP folders taken off, the module's folder and name put on
+ * (with '/', which Windows takes too). */
 static int shipped_path(char *path) {
   if (!own_file(path)) return 0;
   size_t end = strlen(path);

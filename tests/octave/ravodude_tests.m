@@ -18,12 +18,6 @@ function check(condition, varargin)
   end
 end
 
-% Same bits, NaN's payload and the sign of zero included.
-function same = same_bits(a, b)
-  same = isequal(size(a), size(b)) && strcmp(class(a), "double") && ...
-         isequal(cellstr(num2hex(a(:))), cellstr(num2hex(b(:))));
-end
-
 % The error identifier and message that calling f raises, "" for none.
 function [identifier, message] = raised(f)
   identifier = "";
@@ -51,55 +45,18 @@ function [result, identifier, message] = warned(f, id)
   warning(state, id);
 end
 
-% A number of the published values: a decimal, inf, -inf or nan.
-function value = published_number(text)
-  value = str2double(text);
-  check(! isnan(value) || strcmpi(text, "nan"), "unreadable published value %s", text);
-end
-
 global failures
 failures = 0;
 command_line = argv();
 addpath(command_line{1});
+addpath(fileparts(mfilename("fullpath")));  % the helpers shared with the Octave package's check
 unsetenv("RAVODUDE_MODULE");  % the module beside the MEX files, but where said otherwise
-functions = struct("SU55IF_PUAVMOLW", @ravodude.molar_mass, "SU55IF_PUGHCAPMCV", @ravodude.heat_capacity,
-                   "SU55IF_PUGENTHM", @ravodude.enthalpy, "SU55IF_PUGVISC", @ravodude.viscosity,
-                   "SU55IF_PUGISOC", @ravodude.loading);
 mix = [0.2 0.3 0.5];
 
-% The published values of the module's own tests, those of 1 to 3 components:
-% one state, then four copies of it as an array of states.
-lines = strsplit(fileread(command_line{2}), "\n");
-read = {};
-for k = 1:numel(lines)
-  line = strtrim(lines{k});
-  if isempty(line) || line(1) == "#" || strncmp(line, "routine,", 8)
-    continue;
-  end
-  fields = strsplit(line, ",");
-  nc = str2double(fields{2});
-  if nc < 1 || nc > 3
-    continue;  % the functions take 1 to 3 component values, checked before the module
-  end
-  f = functions.(fields{1});
-  t = published_number(fields{3});
-  x = cellfun(@published_number, strsplit(fields{4}, " "))(1:nc);
-  expected = cellfun(@published_number, strsplit(fields{5}, " "));
-  nan_expected = isnan(expected);
-  if strcmp(fields{1}, "SU55IF_PUAVMOLW")
-    one = warned(@() f(x));
-    four = warned(@() f(repmat(x, 4, 1)));
-  else
-    one = warned(@() f(t, x));
-    four = warned(@() f(repmat(t, 4, 1), repmat(x, 4, 1)));
-  end
-  one_ok = isequal(size(one), size(expected)) && all(isnan(one) == nan_expected) && ...
-           same_bits(one(! nan_expected), expected(! nan_expected));
-  check(one_ok, "%s: %s gives %s", line, fields{1}, mat2str(one, 17));
-  check(same_bits(four, repmat(one, 4, 1)), "%s: an array of four states differs", line);
-  read{end + 1} = fields{1};
+% The published values, bit for bit.
+for failure = published_value_failures(command_line{2})
+  check(false, "%s", failure{1});
 end
-check(isempty(setdiff(fieldnames(functions), read)), "a function without published values");
 
 % NaN results carry the first NaN input's payload, as from the module itself.
 payload = hex2num("7ff8000000000123");

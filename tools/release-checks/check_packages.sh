@@ -16,9 +16,15 @@
 # (check_aarch64.sh). Windows, under Wine: the MSVC import library names
 # exactly the five routines and links a consumer with lld-link and no C
 # runtime, the MinGW import library links another, ravodude-eval.exe prints
-# what the Linux tool prints, and the DLL's version resource carries the
-# project's version. The Debian changelog holds CHANGELOG.md's releases
-# (check_debian_changelog.py). Then the wheels (check_wheels.sh).
+# what the Linux tool prints, the DLL's version resource carries the
+# project's version, and the functions that the ZIP's folder matlab builds
+# load the ZIP's DLL (matlab_module_probe.c). The Debian changelog holds CHANGELOG.md's releases
+# (check_debian_changelog.py). Then the wheels (check_wheels.sh). The Octave
+# package holds the tarballs' modules, the aarch64 one for aarch64; Octave,
+# which runs here on x86-64 alone, installs it with pkg install into a
+# private HOME and calls its functions, and builds the x86-64 tarball's
+# folder for MATLAB with its build command and calls those
+# (octave_functions.m).
 # Usage: check_packages.sh PACKAGES_DIR LINUX_BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +75,8 @@ processors=(x86_64 aarch64)
 declare -A debian_arch=([x86_64]=amd64 [aarch64]=arm64)
 debian_packages=(ravodude ravodude-dev python3-ravodude)
 zip=ravodude-$version-windows-x86_64.zip
-release=("$zip")
+octave_package=ravodude-$version-octave.tar.gz
+release=("$zip" "$octave_package")
 for processor in "${processors[@]}"; do
   release+=("ravodude-$version-linux-$processor.tar.gz")
   for package in "${debian_packages[@]}"; do
@@ -85,7 +92,7 @@ for platform in "manylinux_*_x86_64*" "manylinux_*_aarch64*" win_amd64; do
 done
 shopt -u nullglob
 
-step "the release folder holds the ZIP, two tarballs, six Debian packages, three wheels and their checksums"
+step "the release folder holds the ZIP, two tarballs, six Debian packages, three wheels, the Octave package and their checksums"
 expect_files "$packages" "${release[@]}" SHA256SUMS
 (cd "$packages" && sha256sum --quiet -c SHA256SUMS) || die "SHA256SUMS does not match"
 for file in "${release[@]}"; do
@@ -94,8 +101,8 @@ done
 
 step "each archive holds exactly its files"
 pages=(docs/model.md docs/curves.png docs/curves.gp docs/exactness.md docs/floating-point.md docs/diagnostic-line.md
-       docs/python.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md docs/versioning.md
-       CHANGELOG.md)
+       docs/python.md docs/matlab-octave.md docs/ravodude-eval.md docs/installing.md docs/windows.md docs/speed.md
+       docs/versioning.md CHANGELOG.md)
 module_files=(bin/ravodude-eval lib/ravodude.so share/man/man1/ravodude-eval.1.gz
               share/bash-completion/completions/ravodude-eval)
 development_files=(include/ravodude.h include/ravodude.f90
@@ -107,7 +114,14 @@ python_files=(lib/python3/dist-packages/ravodude/__init__.py lib/python3/dist-pa
               lib/python3/dist-packages/ravodude/_version.py lib/python3/dist-packages/ravodude/py.typed
               lib/python3/dist-packages/ravodude/native-libs/ravodude_arrays.so)
 user_docs=(README.md "${pages[@]}")
-tarball_files=("${module_files[@]}" "${development_files[@]}" "${python_files[@]}" "${user_docs[@]}" LICENSE)
+# The gateway's sources and the help files, in the tarballs and the ZIP for
+# MATLAB, in the Octave package for pkg install.
+gateway_sources=(gateway.c module.c module.h ravodude_arrays.c ravodude_arrays.h)
+mapfile -t help_files < <(cd "$root/matlab" && find +ravodude -name '*.m')
+matlab_files=("${gateway_sources[@]}" build_ravodude.m "${help_files[@]}")
+matlab_files=("${matlab_files[@]/#/matlab/}")
+tarball_files=("${module_files[@]}" "${development_files[@]}" "${python_files[@]}" "${user_docs[@]}" LICENSE
+               "${matlab_files[@]}")
 declare -A deb_files=(
   [ravodude]="${module_files[*]} ${user_docs[*]/#/share/doc/ravodude/} share/doc/ravodude/copyright
               share/doc/ravodude/changelog.gz share/lintian/overrides/ravodude"
@@ -115,7 +129,7 @@ declare -A deb_files=(
   [python3-ravodude]="${python_files[*]} share/doc/python3-ravodude share/lintian/overrides/python3-ravodude"
 )
 windows_files=(ravodude.dll ravodude.def ravodude.lib ravodude.dll.a include/ravodude.h
-               include/ravodude.f90 ravodude-eval.exe "${user_docs[@]}" LICENSE)
+               include/ravodude.f90 ravodude-eval.exe "${user_docs[@]}" LICENSE "${matlab_files[@]}")
 zip_dir=$scratch/zip/ravodude-$version-windows-x86_64
 unpack "$packages/$zip" "$scratch/zip"
 expect_files "$scratch/zip" "${windows_files[@]/#/ravodude-$version-windows-x86_64/}"
@@ -139,6 +153,16 @@ for processor in "${processors[@]}"; do
   doc_folders+=("$scratch/deb-$arch/ravodude/usr/share/doc/ravodude")
 done
 tar_prefix=$scratch/tarball-x86_64/ravodude-$version-linux-x86_64
+# The Octave package: the gateway's sources, the header, the help files and
+# each Linux processor's module.
+octave_files=(COPYING DESCRIPTION src/Makefile "${gateway_sources[@]/#/src/}" src/ravodude.h
+              "${help_files[@]/#/inst/}")
+for processor in "${processors[@]}"; do
+  octave_files+=("inst/lib/$processor/ravodude.so")
+done
+octave_dir=$scratch/octave/ravodude-$version
+unpack "$packages/$octave_package" "$scratch/octave"
+expect_files "$scratch/octave" "${octave_files[@]/#/ravodude-$version/}"
 
 step "no package names this source tree, nor the build tree or its sources"
 build_source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$linux_build/CMakeCache.txt")
@@ -361,6 +385,12 @@ ProductVersion: $version
 WANT
   cmp -s "$scratch/version" "$scratch/version.want" ||
     die "version resource: $(diff "$scratch/version.want" "$scratch/version")"
+
+  step "the functions that the ZIP's folder matlab builds load the ZIP's DLL, under Wine"
+  x86_64-w64-mingw32-gcc -O2 -std=c11 -Wall -Werror -DRAVODUDE_MODULE_UP=2 -I "$zip_dir/matlab" \
+    -I "$zip_dir/include" "$here/matlab_module_probe.c" "$zip_dir/matlab/module.c" \
+    -o "$zip_dir/matlab/+ravodude/probe.exe"
+  wine "$zip_dir/matlab/+ravodude/probe.exe"
 }
 
 windows_and_wheels() {
@@ -368,6 +398,31 @@ windows_and_wheels() {
   "$here/check_wheels.sh" "$packages" "$linux_build"
 }
 group windows windows_and_wheels
+
+octave_functions() {
+  step "the Octave package holds the tarballs' modules; the aarch64 one is for aarch64"
+  for processor in "${processors[@]}"; do
+    cmp -s "$octave_dir/inst/lib/$processor/ravodude.so" \
+      "$scratch/tarball-$processor/ravodude-$version-linux-$processor/lib/ravodude.so" ||
+      die "the Octave package's $processor module is not the $processor tarball's"
+  done
+  machine=$(readelf -h "$octave_dir/inst/lib/aarch64/ravodude.so" | sed -n 's/^ *Machine: *//p')
+  [ "$machine" = AArch64 ] || die "the Octave package's aarch64 module is for $machine"
+
+  # Octave runs here on x86-64 only: the aarch64 module is checked above, not run.
+  step "pkg install of the Octave package into a private HOME, pkg load, the published values and 10^6 states;" \
+    "the x86-64 tarball's folder for MATLAB built by its build_ravodude.m, with a stand-in for MATLAB's mex"
+  command -v octave-cli >/dev/null || die "no octave-cli (Debian packages octave, octave-dev)"
+  mkdir "$scratch/octave-home"
+  # A tarball of its own, which the build writes into.
+  unpack "$packages/ravodude-$version-linux-x86_64.tar.gz" "$scratch/matlab-build"
+  # Octave 7.3 writes an error about an exception on every exit, and exits 0.
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$scratch/octave-home" octave-cli --norc --quiet \
+    "$here/octave_functions.m" "$packages/$octave_package" "$scratch/matlab-build/ravodude-$version-linux-x86_64/matlab" \
+    "$root/tests/data/published_values.csv" "$root/tests/octave" 2>"$scratch/octave-errors" ||
+    die "the Octave checks, status $?: $(cat "$scratch/octave-errors")"
+}
+group octave octave_functions
 
 failed=""
 for entry in "${groups[@]}"; do

@@ -56,6 +56,7 @@ declare -A expected=(
   [system-directory]='^0\.074040129041198721 1$'
   [pkg-config]='^0\.074040129041198721 1$'
   [readme-c]='^0\.074040129041198721 1$'
+  [octave]='^0\.074040129041198721$'
 )
 
 recipe() {  # name: its block of the pages
@@ -72,7 +73,8 @@ mapfile -t names < <(sed -n 's/^<!-- recipe: \(.*\) -->$/\1/p' "${pages[@]}")
   die "${pages[*]} have the recipes ${names[*]}; this check knows ${!expected[*]}"
 
 mkdir "$scratch/template"
-for file in "$packages"/*_amd64.deb "$packages"/*-linux-x86_64.tar.gz "$packages"/*x86_64*.whl; do
+for file in "$packages"/*_amd64.deb "$packages"/*-linux-x86_64.tar.gz "$packages"/*x86_64*.whl \
+  "$packages"/*-octave.tar.gz; do
   cp "$file" "$scratch/template/"
 done
 sed -n '/^<!-- example: c -->$/,/^```$/p' "$root/README.md" | sed '1,2d;$d' >"$scratch/template/host.c"
