@@ -63,14 +63,12 @@ const Inputs below_zero = spread(-500, -1);
 // of all three.
 const Inputs exp_arguments = [] {
   Inputs a;
-  for (std::size_t i = 0; i < n_inputs; ++i)
-    a[i] = ads_e[i % 2 == 0 ? 0 : 2] / (double(-8.3144f) * warm[i]);
+  for (std::size_t i = 0; i < n_inputs; ++i) a[i] = ads_e[i % 2 == 0 ? 0 : 2] / (double(-8.3144f) * warm[i]);
   return a;
 }();
 const Inputs pow10_arguments = [] {
   Inputs a;
-  for (std::size_t i = 0; i < n_inputs; ++i)
-    a[i] = vis_b[i % 3] * (1.0 / warm[i] - 1.0 / vis_t0[i % 3]);
+  for (std::size_t i = 0; i < n_inputs; ++i) a[i] = vis_b[i % 3] * (1.0 / warm[i] - 1.0 / vis_t0[i % 3]);
   return a;
 }();
 
@@ -102,8 +100,7 @@ void run_calls(benchmark::State& state, Fn fn, bool molar_mass, const Inputs& ts
     h.state[molar_mass ? 8 : 6] = ts[i++ & (n_inputs - 1)] * (molar_mass ? 0.001 : 1.0);
     benchmark::DoNotOptimize(fn);  // keeps the floor an indirect call
     if constexpr (std::is_same_v<Fn, IsothermFn>) {
-      fn(h.state, h.counts, h.results, nullptr, pos, &h.respos, &h.istat, nullptr, nullptr, nullptr,
-         nullptr);
+      fn(h.state, h.counts, h.results, nullptr, pos, &h.respos, &h.istat, nullptr, nullptr, nullptr, nullptr);
     } else {
       fn(h.state, h.counts, h.results, nullptr, pos, &h.respos, &h.istat);
     }
@@ -157,15 +154,20 @@ void register_benchmarks() {
   benchmark::RegisterBenchmark("module/PUGISOC", [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
   if (clang_module) {
     for (const Pair& p : pairs) {
-      benchmark::RegisterBenchmark((std::string("clang/") + p.name).c_str(), [&p](benchmark::State& s) {
-        run_calls(s, (*clang_module).*p.entry, p.molar_mass);
-      });
+      benchmark::RegisterBenchmark((std::string("clang/") + p.name).c_str(),
+                                   [&p](benchmark::State& s) { run_calls(s, (*clang_module).*p.entry, p.molar_mass); });
     }
-    benchmark::RegisterBenchmark("clang/PUGISOC", [](benchmark::State& s) { run_calls(s, clang_module->PUGISOC, false); });
+    benchmark::RegisterBenchmark("clang/PUGISOC",
+                                 [](benchmark::State& s) { run_calls(s, clang_module->PUGISOC, false); });
   }
-  benchmark::RegisterBenchmark("floor/PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false); });
-  benchmark::RegisterBenchmark("platform_floor/PUGVISC", [](benchmark::State& s) { run_calls(s, SevenArgs{floor_PUGVISC<PlatformMaths>}, false); });
-  benchmark::RegisterBenchmark("platform_floor/PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC<PlatformMaths>}, false); });
+  benchmark::RegisterBenchmark(
+      "floor/PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false); });
+  benchmark::RegisterBenchmark("platform_floor/PUGVISC", [](benchmark::State& s) {
+    run_calls(s, SevenArgs{floor_PUGVISC<PlatformMaths>}, false);
+  });
+  benchmark::RegisterBenchmark("platform_floor/PUGISOC", [](benchmark::State& s) {
+    run_calls(s, IsothermFn{floor_PUGISOC<PlatformMaths>}, false);
+  });
 
   // The library's functions as the dispatch picks them for this processor,
   // and the variant without fused multiply-add.
@@ -177,8 +179,8 @@ void register_benchmarks() {
   static const Unary unaries[] = {
       {"exp", math::has_fma() ? math::exp_with_fma : math::exp_plain, math::exp_plain, PlatformMaths::exp,
        &exp_arguments},
-      {"pow10", math::has_fma() ? math::pow10_with_fma : math::pow10_plain, math::pow10_plain,
-       PlatformMaths::pow10, &pow10_arguments},
+      {"pow10", math::has_fma() ? math::pow10_with_fma : math::pow10_plain, math::pow10_plain, PlatformMaths::pow10,
+       &pow10_arguments},
   };
   for (const bool chained : {false, true}) {
     for (const Unary& u : unaries) {
@@ -200,10 +202,16 @@ void register_benchmarks() {
                       thread_counts.end());
 
   // The floors scale as far as the machine lets any code that shares nothing.
-  auto* visc = benchmark::RegisterBenchmark("threads/PUGVISC", [](benchmark::State& s) { run_calls(s, module.PUGVISC, false); });
-  auto* isoc = benchmark::RegisterBenchmark("threads/PUGISOC", [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
-  auto* visc_floor = benchmark::RegisterBenchmark("threads/floor_PUGVISC", [](benchmark::State& s) { run_calls(s, SevenArgs{floor_PUGVISC<LibraryMaths>}, false); });
-  auto* isoc_floor = benchmark::RegisterBenchmark("threads/floor_PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false); });
+  auto* visc =
+      benchmark::RegisterBenchmark("threads/PUGVISC", [](benchmark::State& s) { run_calls(s, module.PUGVISC, false); });
+  auto* isoc =
+      benchmark::RegisterBenchmark("threads/PUGISOC", [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
+  auto* visc_floor = benchmark::RegisterBenchmark("threads/floor_PUGVISC", [](benchmark::State& s) {
+    run_calls(s, SevenArgs{floor_PUGVISC<LibraryMaths>}, false);
+  });
+  auto* isoc_floor = benchmark::RegisterBenchmark("threads/floor_PUGISOC", [](benchmark::State& s) {
+    run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false);
+  });
   // Records into /dev/null: three per call, the temperature below zero.
   auto* diag = benchmark::RegisterBenchmark("diag/PUGISOC", [](benchmark::State& s) {
     run_calls(s, module.PUGISOC, false, below_zero);
@@ -328,14 +336,15 @@ void register_guard_benchmarks() {
     benchmark::RegisterBenchmark((std::string("guard/unguarded/") + name).c_str(),
                                  [fn = fn, molar_mass](benchmark::State& s) { run_calls(s, *fn, molar_mass); });
   }
-  benchmark::RegisterBenchmark("guard/unguarded/PUGISOC", [](benchmark::State& s) { run_calls(s, unguarded.PUGISOC, false); });
-  benchmark::RegisterBenchmark("guard/floor/PUGISOC", [](benchmark::State& s) {
-    run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false);
-  });
+  benchmark::RegisterBenchmark("guard/unguarded/PUGISOC",
+                               [](benchmark::State& s) { run_calls(s, unguarded.PUGISOC, false); });
+  benchmark::RegisterBenchmark(
+      "guard/floor/PUGISOC", [](benchmark::State& s) { run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false); });
   benchmark::RegisterBenchmark("guard/guarded_floor/PUGISOC", [](benchmark::State& s) {
     run_calls(s, IsothermFn{guarded_isotherm<floor_PUGISOC<LibraryMaths>>}, false);
   });
-  benchmark::RegisterBenchmark("guard/module/PUGISOC", [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
+  benchmark::RegisterBenchmark("guard/module/PUGISOC",
+                               [](benchmark::State& s) { run_calls(s, module.PUGISOC, false); });
   benchmark::RegisterBenchmark("guard/module_ftz_daz/PUGISOC", [](benchmark::State& s) {
     const FlushToZero host;
     run_calls(s, module.PUGISOC, false);
@@ -384,12 +393,10 @@ void register_absent_component_benchmarks() {
       run_calls(s, r.floor_fn, r.molar_mass, warm, 0.5, absent);
     });
   }
-  benchmark::RegisterBenchmark("absent/module/PUGISOC", [](benchmark::State& s) {
-    run_calls(s, module.PUGISOC, false, warm, 0.5, absent);
-  });
-  benchmark::RegisterBenchmark("absent/unguarded/PUGISOC", [](benchmark::State& s) {
-    run_calls(s, unguarded.PUGISOC, false, warm, 0.5, absent);
-  });
+  benchmark::RegisterBenchmark("absent/module/PUGISOC",
+                               [](benchmark::State& s) { run_calls(s, module.PUGISOC, false, warm, 0.5, absent); });
+  benchmark::RegisterBenchmark("absent/unguarded/PUGISOC",
+                               [](benchmark::State& s) { run_calls(s, unguarded.PUGISOC, false, warm, 0.5, absent); });
   benchmark::RegisterBenchmark("absent/floor/PUGISOC", [](benchmark::State& s) {
     run_calls(s, IsothermFn{floor_PUGISOC<LibraryMaths>}, false, warm, 0.5, absent);
   });
@@ -402,8 +409,8 @@ void print_absent_component_summary(const std::function<double(const std::string
     const double r = rate(row);
     return r > 0 ? 1e9 / r : 0.0;
   };
-  std::printf("\n%-12s %9s %10s %8s   %12s %10s   %8s %10s   (x(2) = 0; target: ratio <= 1.05)\n",
-              "absent", "module ns", "absent ns", "ratio", "unguarded ns", "absent ns", "floor ns", "absent ns");
+  std::printf("\n%-12s %9s %10s %8s   %12s %10s   %8s %10s   (x(2) = 0; target: ratio <= 1.05)\n", "absent",
+              "module ns", "absent ns", "ratio", "unguarded ns", "absent ns", "floor ns", "absent ns");
   for (const char* name : {"PUAVMOLW", "PUGENTHM", "PUGHCAPMCV", "PUGVISC", "PUGISOC"}) {
     const std::string n = name;
     const double m = ns("guard/module/" + n), ma = ns("absent/module/" + n);
@@ -438,8 +445,9 @@ void print_guard_summary(const std::function<double(const std::string&)>& rate) 
     if (p > 0 && m > 0) std::printf(" %14.3f %15.3f", m / p, u / p);
     std::printf("\n");
   }
-  std::printf("(platform ratio: fast path over the platform floor, ns per call; target <= 1.00;\n"
-              " unguarded ratio: the same build without any guard, what the routine alone gives)\n");
+  std::printf(
+      "(platform ratio: fast path over the platform floor, ns per call; target <= 1.00;\n"
+      " unguarded ratio: the same build without any guard, what the routine alone gives)\n");
 }
 
 // The floors, and another build of the module, must give the module's bits,
@@ -455,8 +463,10 @@ bool same_bits_as_module(const Entries& other) {
       (other.*entry)(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat);
       if (std::memcmp(a.results, b.results, sizeof a.results) != 0) return false;
     }
-    module.PUGISOC(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat, nullptr, nullptr, nullptr, nullptr);
-    other.PUGISOC(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat, nullptr, nullptr, nullptr, nullptr);
+    module.PUGISOC(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat, nullptr, nullptr, nullptr,
+                   nullptr);
+    other.PUGISOC(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat, nullptr, nullptr, nullptr,
+                  nullptr);
     if (std::memcmp(a.results, b.results, sizeof a.results) != 0) return false;
     a.state[8] = b.state[8] = t * 0.001;
     module.PUAVMOLW(a.state, a.counts, a.results, nullptr, a.pos_molar_mass, &a.respos, &a.istat);
@@ -495,8 +505,10 @@ bool platform_floors_close() {
     a.state[6] = b.state[6] = t;
     for (const bool isotherm : {false, true}) {
       if (isotherm) {
-        module.PUGISOC(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat, nullptr, nullptr, nullptr, nullptr);
-        floor_PUGISOC<PlatformMaths>(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat, nullptr, nullptr, nullptr, nullptr);
+        module.PUGISOC(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat, nullptr, nullptr, nullptr,
+                       nullptr);
+        floor_PUGISOC<PlatformMaths>(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat, nullptr,
+                                     nullptr, nullptr, nullptr);
       } else {
         module.PUGVISC(a.state, a.counts, a.results, nullptr, a.pos, &a.respos, &a.istat);
         floor_PUGVISC<PlatformMaths>(b.state, b.counts, b.results, nullptr, b.pos, &b.respos, &b.istat);
@@ -599,8 +611,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                     floor_one > 0 ? floor_value / (n * floor_one) : 0.0);
       }
     }
-    std::printf("\n%-20s %14s %14s %8s %14s %8s   (target: ratio <= 1.20)\n", "diagnostic records",
-                "module rec/s", "bare rec/s", "ratio", "locked rec/s", "ratio");
+    std::printf("\n%-20s %14s %14s %8s %14s %8s   (target: ratio <= 1.20)\n", "diagnostic records", "module rec/s",
+                "bare rec/s", "ratio", "locked rec/s", "ratio");
     for (const auto& [key, value] : per_second_) {
       const std::string prefix = "diag/PUGISOC/";
       if (key.rfind(prefix, 0) != 0) continue;

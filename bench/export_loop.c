@@ -6,7 +6,7 @@
  * ns, and the checksum of the results' bits.
  * Usage: export_loop MODULE ROUTINE TEMPERATURE_FILE REPETITIONS
  */
-#define _POSIX_C_SOURCE 200809L  /* clock_gettime */
+#define _POSIX_C_SOURCE 200809L /* clock_gettime */
 
 #include <dlfcn.h>
 #include <stdint.h>

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "properties/components.h"
 #include "math/exp.h"
+#include "properties/components.h"
 
 namespace ravodude_bench {
 
@@ -32,9 +32,8 @@ struct PlatformMaths {
   static double pow10(double y) noexcept { return std::pow(10.0, y); }
 };
 
-inline void floor_PUAVMOLW(const double* state, const std::int64_t* counts, double* results,
-                           const void*, const std::int64_t* pos, const std::int64_t* respos,
-                           std::int64_t* istat) noexcept {
+inline void floor_PUAVMOLW(const double* state, const std::int64_t* counts, double* results, const void*,
+                           const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
   const double* x = state + (pos[0] - 1);
   double sum = 0.0;
   for (std::int64_t i = 0; i < counts[0]; ++i) sum += x[i] * amw[i];
@@ -57,32 +56,27 @@ inline double floor_cp_sum(double t, const double* x, std::int64_t nc) {
   return sum;
 }
 
-inline void floor_PUGHCAPMCV(const double* state, const std::int64_t* counts, double* results,
-                             const void*, const std::int64_t* pos, const std::int64_t* respos,
-                             std::int64_t* istat) noexcept {
+inline void floor_PUGHCAPMCV(const double* state, const std::int64_t* counts, double* results, const void*,
+                             const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
   const double t = state[pos[0] - 1];
   results[*respos - 1] = floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * scale;
   *istat = 1;
 }
 
-inline void floor_PUGENTHM(const double* state, const std::int64_t* counts, double* results,
-                           const void*, const std::int64_t* pos, const std::int64_t* respos,
-                           std::int64_t* istat) noexcept {
+inline void floor_PUGENTHM(const double* state, const std::int64_t* counts, double* results, const void*,
+                           const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
   const double t = state[pos[0] - 1];
-  results[*respos - 1] =
-      (floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * scale) * (t - tref);
+  results[*respos - 1] = (floor_cp_sum(t, state + (pos[2] - 1), counts[0]) * scale) * (t - tref);
   *istat = 1;
 }
 
 template <class Maths>
-void floor_PUGVISC(const double* state, const std::int64_t* counts, double* results,
-                   const void*, const std::int64_t* pos, const std::int64_t* respos,
-                   std::int64_t* istat) noexcept {
+void floor_PUGVISC(const double* state, const std::int64_t* counts, double* results, const void*,
+                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat) noexcept {
   const double r = 1.0 / state[pos[0] - 1];
   const double* x = state + (pos[2] - 1);
   double sum = 0.0;
-  for (std::int64_t i = 0; i < counts[0]; ++i)
-    sum += x[i] * Maths::pow10(vis_b[i] * (r - 1.0 / vis_t0[i]));
+  for (std::int64_t i = 0; i < counts[0]; ++i) sum += x[i] * Maths::pow10(vis_b[i] * (r - 1.0 / vis_t0[i]));
   results[*respos - 1] = sum * scale;
   *istat = 1;
 }
@@ -91,10 +85,9 @@ void floor_PUGVISC(const double* state, const std::int64_t* counts, double* resu
 // (ads_k0 zero) has no affinity and no loading; its terms are left out, as
 // the module leaves them out inside its window.
 template <class Maths>
-void floor_PUGISOC(const double* state, const std::int64_t* counts, double* results,
-                   const void*, const std::int64_t* pos, const std::int64_t* respos,
-                   std::int64_t* istat, const void*, const void*, const void*,
-                   const void*) noexcept {
+void floor_PUGISOC(const double* state, const std::int64_t* counts, double* results, const void*,
+                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat, const void*, const void*,
+                   const void*, const void*) noexcept {
   const double t = state[pos[0] - 1];
   const double* x = state + (pos[2] - 1);
   const std::int64_t nc = counts[0];

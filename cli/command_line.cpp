@@ -25,46 +25,48 @@ std::string footer() {
   std::string text =
       "A sweep runs from --from to --to by --step, or over --points evenly spaced\n"
       "temperatures, at most ";
-  return text.append(std::to_string(max_points)).append(
-         ". Each temperature is the double nearest the exact\n"
-         "decimal value of from + i * step (or from + i * (to - from) / (points - 1)).\n"
-         "The end is included when a step reaches it within a 10^-9 part of a step;\n"
-         "the last temperature is then the end itself. A negative step sweeps down.\n"
-         "\n"
-         "--states reads one state a line: a temperature and one to three component\n"
-         "values, separated by commas, semicolons, tabs or blanks, one of them per\n"
-         "file; with semicolons the decimal mark is a comma. Fields may be quoted,\n"
-         "empty cells at the end of a row are absent components, '#' starts a\n"
-         "comment, and a first line with no number among its fields is a header.\n"
-         "Lines end in LF, CR LF or CR. Rows are printed as they are read: a bad\n"
-         "line ends the program after the rows before it.\n"
-         "\n"
-         "--property takes a comma-separated list of ").append(list_of_properties()).append(",\n"
-         "printed in the order given after the temperature, which is always the\n"
-         "first column.\n"
-         "\n"
-         "Units: temperatures in kelvin. The tables name no other unit; the model,\n"
-         "with what each result's unit follows from, is docs/model.md, in the top\n"
-         "folder of the tarball or the ZIP, or in /usr/share/doc/ravodude/ from the\n"
-         "Debian package.\n"
-         "\n"
-         "NaN and infinities are refused. A temperature at or below 0 K is computed\n"
-         "with a warning when no loading is printed; when loadings are printed it is\n"
-         "refused unless --write-records is given, and the module then writes its\n"
-         "diagnostic records, which ravodude-eval sends to standard error. A negative\n"
-         "component value is computed with a warning, and so is a NaN result above\n"
-         "0 K. Standard output holds only the table.\n"
-         "\n"
-         "Exit status: 0 on success, 1 when the output cannot be written, 2 for bad\n"
-         "input or a module that cannot be loaded, 38 when the module cannot write a\n"
-         "diagnostic record (standard error on a full disk, for instance), which ends\n"
-         "the process at once. When the reader of the table goes away, as head does,\n"
-         "the program ends quietly by SIGPIPE (on Windows, status 1).");
+  return text.append(std::to_string(max_points))
+      .append(
+          ". Each temperature is the double nearest the exact\n"
+          "decimal value of from + i * step (or from + i * (to - from) / (points - 1)).\n"
+          "The end is included when a step reaches it within a 10^-9 part of a step;\n"
+          "the last temperature is then the end itself. A negative step sweeps down.\n"
+          "\n"
+          "--states reads one state a line: a temperature and one to three component\n"
+          "values, separated by commas, semicolons, tabs or blanks, one of them per\n"
+          "file; with semicolons the decimal mark is a comma. Fields may be quoted,\n"
+          "empty cells at the end of a row are absent components, '#' starts a\n"
+          "comment, and a first line with no number among its fields is a header.\n"
+          "Lines end in LF, CR LF or CR. Rows are printed as they are read: a bad\n"
+          "line ends the program after the rows before it.\n"
+          "\n"
+          "--property takes a comma-separated list of ")
+      .append(list_of_properties())
+      .append(
+          ",\n"
+          "printed in the order given after the temperature, which is always the\n"
+          "first column.\n"
+          "\n"
+          "Units: temperatures in kelvin. The tables name no other unit; the model,\n"
+          "with what each result's unit follows from, is docs/model.md, in the top\n"
+          "folder of the tarball or the ZIP, or in /usr/share/doc/ravodude/ from the\n"
+          "Debian package.\n"
+          "\n"
+          "NaN and infinities are refused. A temperature at or below 0 K is computed\n"
+          "with a warning when no loading is printed; when loadings are printed it is\n"
+          "refused unless --write-records is given, and the module then writes its\n"
+          "diagnostic records, which ravodude-eval sends to standard error. A negative\n"
+          "component value is computed with a warning, and so is a NaN result above\n"
+          "0 K. Standard output holds only the table.\n"
+          "\n"
+          "Exit status: 0 on success, 1 when the output cannot be written, 2 for bad\n"
+          "input or a module that cannot be loaded, 38 when the module cannot write a\n"
+          "diagnostic record (standard error on a full disk, for instance), which ends\n"
+          "the process at once. When the reader of the table goes away, as head does,\n"
+          "the program ends quietly by SIGPIPE (on Windows, status 1).");
 }
 
-std::string times_given(int times) {
-  return times == 2 ? std::string("twice") : std::to_string(times) + " times";
-}
+std::string times_given(int times) { return times == 2 ? std::string("twice") : std::to_string(times) + " times"; }
 
 enum class Does { show_help, set_flag, take_value, take_values };
 
@@ -76,7 +78,7 @@ struct OptionRule {
   std::string_view description;
   std::optional<std::string> Options::*value = nullptr;  // for take_value
   bool Options::*flag = nullptr;                         // for set_flag
-  bool gives_states = false;  // gives the states, which a --states file gives instead
+  bool gives_states = false;                             // gives the states, which a --states file gives instead
 };
 
 // The options, in the order --help lists them.
@@ -86,19 +88,16 @@ constexpr OptionRule option_rules[] = {
      nullptr, true},
     {"-x", "--composition", Does::take_values, "FLOAT ...", "One to three component values (default 0.2 0.3 0.5)",
      nullptr, nullptr, true},
-    {"", "--from", Does::take_value, "FLOAT", "Start of a temperature sweep, in kelvin", &Options::from, nullptr,
-     true},
+    {"", "--from", Does::take_value, "FLOAT", "Start of a temperature sweep, in kelvin", &Options::from, nullptr, true},
     {"", "--to", Does::take_value, "FLOAT", "End of the sweep, in kelvin", &Options::to, nullptr, true},
     {"", "--step", Does::take_value, "FLOAT", "Temperature step of the sweep, in kelvin", &Options::step, nullptr,
      true},
     {"", "--points", Does::take_value, "INT", "Number of temperatures of the sweep, ends included", &Options::points,
      nullptr, true},
     {"", "--states", Does::take_value, "FILE", "Read the states from a file ('-': standard input)", &Options::states},
-    {"", "--property", Does::take_value, "NAMES", "Print only these properties (NAME,NAME...)",
-     &Options::properties},
+    {"", "--property", Does::take_value, "NAMES", "Print only these properties (NAME,NAME...)", &Options::properties},
     {"", "--write-records", Does::set_flag, "",
-     "Compute loadings at or below 0 K; the module's records go to standard error", nullptr,
-     &Options::write_records},
+     "Compute loadings at or below 0 K; the module's records go to standard error", nullptr, &Options::write_records},
     {"", "--csv", Does::set_flag, "", "Write CSV instead of an aligned table", nullptr, &Options::csv},
     {"", "--separator", Does::take_value, "CHAR", "The separator of --csv: ',' (default) or ';' with decimal commas",
      &Options::separator},
@@ -215,8 +214,8 @@ std::vector<Property> properties(const std::optional<std::string>& list) {
 // A sweep is monotonic, so its ends hold its lowest temperature.
 void check_states(Plan& plan) {
   const Temperatures& t = plan.temperatures;
-  StateCheck(plan).inputs(std::min(t.at(0), t.at(t.size() - 1)), plan.composition.data(), plan.composition.size(),
-                          {}, t.sweep ? "the sweep reaches" : "the temperature is", plan.warnings);
+  StateCheck(plan).inputs(std::min(t.at(0), t.at(t.size() - 1)), plan.composition.data(), plan.composition.size(), {},
+                          t.sweep ? "the sweep reaches" : "the temperature is", plan.warnings);
 }
 
 char csv_separator(const std::optional<std::string>& given, bool csv) {
@@ -252,8 +251,11 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     if (rule == nullptr && is_option_word(arg))
       throw UsageError{std::string("there is no option ").append(arg).append(" (see --help)")};
     if (rule == nullptr)
-      throw UsageError{std::string("'").append(arg).append("' is not an option; values follow their option, as in -t ")
-                           .append(arg).append(" (see --help)")};
+      throw UsageError{std::string("'")
+                           .append(arg)
+                           .append("' is not an option; values follow their option, as in -t ")
+                           .append(arg)
+                           .append(" (see --help)")};
     ++times[rule - std::begin(option_rules)];
     const std::string long_name(rule->long_name);
     // --name=value, or -n followed at once by its value.
@@ -316,7 +318,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
   if (o.states) {
     for (std::size_t k = 0; k < std::size(option_rules); ++k) {
       if (times[k] > 0 && option_rules[k].gives_states)
-        throw UsageError{std::string(spoken(option_rules[k])).append(" cannot be combined with --states, whose lines give the states")};
+        throw UsageError{std::string(spoken(option_rules[k]))
+                             .append(" cannot be combined with --states, whose lines give the states")};
     }
     if (o.states->empty()) throw UsageError{"--states needs a file name, or - for standard input"};
     plan.states = o.states;

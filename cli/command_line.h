@@ -48,14 +48,14 @@ struct Temperatures {
 
 // What to run, checked.
 struct Plan {
-  Temperatures temperatures;                   // unless states is set
-  std::vector<double> composition;             // unless states is set
-  std::optional<std::string> states;           // a file of states; "-" is standard input
-  std::vector<Property> properties;            // in the order they are printed
+  Temperatures temperatures;          // unless states is set
+  std::vector<double> composition;    // unless states is set
+  std::optional<std::string> states;  // a file of states; "-" is standard input
+  std::vector<Property> properties;   // in the order they are printed
   bool csv = false, write_records = false;
-  char separator = ',';                        // of CSV; with ';' the decimal mark is ','
+  char separator = ',';  // of CSV; with ';' the decimal mark is ','
   std::optional<std::string> module_path;
-  std::vector<std::string> warnings;           // one line each, for standard error before the table
+  std::vector<std::string> warnings;  // one line each, for standard error before the table
 
   bool prints(Property p) const;
 };

@@ -75,8 +75,8 @@ using Cells = std::vector<Cell>;
 // loadings are printed. A NaN result of a state above 0 K draws its warning
 // through `check`, into `warnings`.
 void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, const double* x, std::size_t n,
-              std::size_t loading_columns, Cells& cells, ravodude_tools::StateCheck& check,
-              ravodude_tools::Place place, std::vector<std::string>& warnings) {
+              std::size_t loading_columns, Cells& cells, ravodude_tools::StateCheck& check, ravodude_tools::Place place,
+              std::vector<std::string>& warnings) {
   std::array<double, 2 + ravodude_tools::max_components> state{};
   state[0] = ts;
   std::copy(x, x + n, state.begin() + 2);
@@ -109,8 +109,7 @@ void evaluate(const ravodude_tools::Entries& m, const Plan& plan, double ts, con
         break;
       case Property::loading:
         m.PUGISOC(state.data(), counts, results, nullptr, pos_t, &one, &istat, nullptr, nullptr, nullptr, nullptr);
-        for (std::size_t i = 0; i < loading_columns; ++i)
-          cells.push_back(i < n ? Cell::of(results[i]) : Cell{});
+        for (std::size_t i = 0; i < loading_columns; ++i) cells.push_back(i < n ? Cell::of(results[i]) : Cell{});
         note_nan(n);
         continue;
     }

@@ -39,14 +39,16 @@ void StateCheck::inputs(double t, const double* x, std::size_t n, Place place, s
                               " K, at or below zero, where the isotherm gives no loading: give --write-records to "
                               "compute it all the same, or leave the loadings out (--property)")};
     if (!warned_temperature_)
-      warnings.push_back(at(place, ": ", std::string("warning: a temperature of ") + shortest(t) +
-                                             " K, at or below zero, where the formulas give no physical values"));
+      warnings.push_back(at(place, ": ",
+                            std::string("warning: a temperature of ") + shortest(t) +
+                                " K, at or below zero, where the formulas give no physical values"));
     warned_temperature_ = true;
   }
   const double* negative = std::find_if(x, x + n, [](double v) { return v < 0.0; });
   if (negative != x + n && !warned_component_) {
-    warnings.push_back(
-        at(place, ": ", std::string("warning: a negative component value, ") + shortest(*negative) + ", which the formulas take as given"));
+    warnings.push_back(at(place, ": ",
+                          std::string("warning: a negative component value, ") + shortest(*negative) +
+                              ", which the formulas take as given"));
     warned_component_ = true;
   }
 }
@@ -55,9 +57,10 @@ void StateCheck::nan_result(std::size_t property, double t, const double* x, std
                             std::vector<std::string>& warnings) {
   if (!(t > 0.0) || warned_nan_[property]) return;
   warned_nan_[property] = true;
-  warnings.push_back(at(place, ": ", std::string("warning: ").append(property_names[property]).append(" is NaN at ") +
-                                         shortest(t) + " K with the component values " + component_list(x, n) +
-                                         ": the formulas give no number there in doubles"));
+  warnings.push_back(at(place, ": ",
+                        std::string("warning: ").append(property_names[property]).append(" is NaN at ") + shortest(t) +
+                            " K with the component values " + component_list(x, n) +
+                            ": the formulas give no number there in doubles"));
 }
 
 }  // namespace ravodude_tools

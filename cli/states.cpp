@@ -55,10 +55,14 @@ Separator separator_of(std::string_view text) {
 
 const char* plural_name(Separator s) {
   switch (s) {
-    case Separator::comma: return "commas";
-    case Separator::semicolon: return "semicolons";
-    case Separator::tab: return "tabs";
-    default: return "blanks";
+    case Separator::comma:
+      return "commas";
+    case Separator::semicolon:
+      return "semicolons";
+    case Separator::tab:
+      return "tabs";
+    default:
+      return "blanks";
   }
 }
 
@@ -204,11 +208,16 @@ bool StatesReader::next(State& state) {
       const char* what = f == 0 ? "the temperature" : "the component value";
       if (field.empty()) throw fail(f + 1, std::string(what) + " is missing");
       if (const char* stray = fields.quoted[f] ? nullptr : stray_separator(field, separator_))
-        throw fail(f + 1, std::string(stray).append(" inside ").append(quoted(field))
-                              .append(": the fields of this input are separated by ").append(plural_name(separator_))
-                              .append(", as on line ").append(std::to_string(separator_line_)));
+        throw fail(f + 1, std::string(stray)
+                              .append(" inside ")
+                              .append(quoted(field))
+                              .append(": the fields of this input are separated by ")
+                              .append(plural_name(separator_))
+                              .append(", as on line ")
+                              .append(std::to_string(separator_line_)));
       if (separator_ != Separator::semicolon && field.find(',') != field.npos)
-        throw fail(f + 1, quoted(field).append(" has a decimal comma, which only an input separated by semicolons may use"));
+        throw fail(f + 1,
+                   quoted(field).append(" has a decimal comma, which only an input separated by semicolons may use"));
       try {
         // With semicolons the decimal mark is a comma, as European spreadsheets write.
         values[f] = finite_double(field, what, separator_ == Separator::semicolon);

@@ -200,8 +200,8 @@ Decimal parse_decimal(std::string_view text, std::string_view what) {
     const std::size_t last = mantissa.find_last_not_of('0');
     if (first < mantissa.size()) {
       d.digits = mantissa.substr(first, last + 1 - first);
-      d.exponent = typed.exponent - static_cast<long>(typed.fraction.size()) +
-                   static_cast<long>(mantissa.size() - 1 - last);
+      d.exponent =
+          typed.exponent - static_cast<long>(typed.fraction.size()) + static_cast<long>(mantissa.size() - 1 - last);
     }
     return d;
   } catch (const NumberError& e) {
@@ -235,8 +235,7 @@ double nearest_double(const BigInt& num, std::uint32_t den, long exp10, std::siz
                   : decimal_to_double(num.negative, to_string(fine) + "1", fine_e - 1);
 }
 
-Sweep Sweep::by_step(std::string_view from, std::string_view to, std::string_view step,
-                     std::uint32_t max_points) {
+Sweep Sweep::by_step(std::string_view from, std::string_view to, std::string_view step, std::uint32_t max_points) {
   const Decimal a = parse_decimal(from, "--from");
   const Decimal b = parse_decimal(to, "--to");
   const Decimal s = parse_decimal(step, "--step");
@@ -285,8 +284,7 @@ Sweep Sweep::by_step(std::string_view from, std::string_view to, std::string_vie
   return w;
 }
 
-Sweep Sweep::by_points(std::string_view from, std::string_view to, std::string_view points,
-                       std::uint32_t max_points) {
+Sweep Sweep::by_points(std::string_view from, std::string_view to, std::string_view points, std::uint32_t max_points) {
   const Decimal a = parse_decimal(from, "--from");
   const Decimal b = parse_decimal(to, "--to");
   const std::uint32_t n = parse_points(points, max_points);

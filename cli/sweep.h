@@ -51,10 +51,8 @@ class Sweep {
   // or step that is not a finite number, a range wider than the largest
   // double, a step of zero or leading away from the end, a number of points
   // below one, and more than max_points temperatures.
-  static Sweep by_step(std::string_view from, std::string_view to, std::string_view step,
-                       std::uint32_t max_points);
-  static Sweep by_points(std::string_view from, std::string_view to, std::string_view points,
-                         std::uint32_t max_points);
+  static Sweep by_step(std::string_view from, std::string_view to, std::string_view step, std::uint32_t max_points);
+  static Sweep by_points(std::string_view from, std::string_view to, std::string_view points, std::uint32_t max_points);
 
   std::uint32_t size() const { return count_; }
   // The i-th temperature, 0 <= i < size(): the first is the start, the last

@@ -160,22 +160,22 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(RAVODUDE_BUILDING_MODULE)
-#    define RAVODUDE_API __declspec(dllexport)
-#  else
-#    define RAVODUDE_API __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__)
-#  define RAVODUDE_API __attribute__((visibility("default")))
+#if defined(RAVODUDE_BUILDING_MODULE)
+#define RAVODUDE_API __declspec(dllexport)
 #else
-#  define RAVODUDE_API
+#define RAVODUDE_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define RAVODUDE_API __attribute__((visibility("default")))
+#else
+#define RAVODUDE_API
 #endif
 
 #ifdef __cplusplus
-#  define RAVODUDE_NOEXCEPT noexcept
+#define RAVODUDE_NOEXCEPT noexcept
 extern "C" {
 #else
-#  define RAVODUDE_NOEXCEPT
+#define RAVODUDE_NOEXCEPT
 #endif
 
 /*
@@ -183,30 +183,24 @@ extern "C" {
  * (78.11000061035156, 44.0099983215332, 84.16000366210938).
  * Reads pos(1) and counts(1). Writes results(respos).
  */
-RAVODUDE_API void SU55IF_PUAVMOLW(const double *state, const int64_t *counts,
-                                  double *results, const void *unused,
-                                  const int64_t *pos, const int64_t *respos,
-                                  int64_t *istat) RAVODUDE_NOEXCEPT;
+RAVODUDE_API void SU55IF_PUAVMOLW(const double *state, const int64_t *counts, double *results, const void *unused,
+                                  const int64_t *pos, const int64_t *respos, int64_t *istat) RAVODUDE_NOEXCEPT;
 
 /*
  * Molar enthalpy: the mixture heat capacity (as SU55IF_PUGHCAPMCV) times
  * (ts - 273.1499938964844); exactly 0 at that temperature.
  * Reads pos(1) to pos(3) and counts(1). Writes results(respos).
  */
-RAVODUDE_API void SU55IF_PUGENTHM(const double *state, const int64_t *counts,
-                                  double *results, const void *unused,
-                                  const int64_t *pos, const int64_t *respos,
-                                  int64_t *istat) RAVODUDE_NOEXCEPT;
+RAVODUDE_API void SU55IF_PUGENTHM(const double *state, const int64_t *counts, double *results, const void *unused,
+                                  const int64_t *pos, const int64_t *respos, int64_t *istat) RAVODUDE_NOEXCEPT;
 
 /*
  * Molar heat capacity: 0.001 * sum of x(i) * cp(i, ts), with cp a cubic
  * polynomial in ts per component.
  * Reads pos(1) to pos(3) and counts(1). Writes results(respos).
  */
-RAVODUDE_API void SU55IF_PUGHCAPMCV(const double *state, const int64_t *counts,
-                                    double *results, const void *unused,
-                                    const int64_t *pos, const int64_t *respos,
-                                    int64_t *istat) RAVODUDE_NOEXCEPT;
+RAVODUDE_API void SU55IF_PUGHCAPMCV(const double *state, const int64_t *counts, double *results, const void *unused,
+                                    const int64_t *pos, const int64_t *respos, int64_t *istat) RAVODUDE_NOEXCEPT;
 
 /*
  * Adsorbed amount of every component under a competitive Langmuir isotherm,
@@ -217,12 +211,9 @@ RAVODUDE_API void SU55IF_PUGHCAPMCV(const double *state, const int64_t *counts,
  * results(respos + nc - 1). The last four arguments are never read; any
  * value, including NULL.
  */
-RAVODUDE_API void SU55IF_PUGISOC(const double *state, const int64_t *counts,
-                                 double *results, const void *unused,
-                                 const int64_t *pos, const int64_t *respos,
-                                 int64_t *istat, const void *unused8,
-                                 const void *unused9, const void *unused10,
-                                 const void *unused11) RAVODUDE_NOEXCEPT;
+RAVODUDE_API void SU55IF_PUGISOC(const double *state, const int64_t *counts, double *results, const void *unused,
+                                 const int64_t *pos, const int64_t *respos, int64_t *istat, const void *unused8,
+                                 const void *unused9, const void *unused10, const void *unused11) RAVODUDE_NOEXCEPT;
 
 /*
  * Mixture viscosity: 0.001 * sum of x(i) * 10^(vis_b(i) * (1/ts - 1/vis_t0(i))).
@@ -230,10 +221,8 @@ RAVODUDE_API void SU55IF_PUGISOC(const double *state, const int64_t *counts,
  * temperature vis_t0 = (265.34, 185.24, 290.84).
  * Reads pos(1) to pos(3) and counts(1). Writes results(respos).
  */
-RAVODUDE_API void SU55IF_PUGVISC(const double *state, const int64_t *counts,
-                                 double *results, const void *unused,
-                                 const int64_t *pos, const int64_t *respos,
-                                 int64_t *istat) RAVODUDE_NOEXCEPT;
+RAVODUDE_API void SU55IF_PUGVISC(const double *state, const int64_t *counts, double *results, const void *unused,
+                                 const int64_t *pos, const int64_t *respos, int64_t *istat) RAVODUDE_NOEXCEPT;
 
 /*
  * Pointer types for hosts that look the routines up by name at run time
@@ -246,16 +235,11 @@ RAVODUDE_API void SU55IF_PUGVISC(const double *state, const int64_t *counts,
  * the two the same size). GetProcAddress returns a function pointer, which
  * converts by a cast.
  */
-typedef void (*ravodude_property_fn)(const double *state, const int64_t *counts,
-                                     double *results, const void *unused,
-                                     const int64_t *pos, const int64_t *respos,
-                                     int64_t *istat);
-typedef void (*ravodude_isotherm_fn)(const double *state, const int64_t *counts,
-                                     double *results, const void *unused,
-                                     const int64_t *pos, const int64_t *respos,
-                                     int64_t *istat, const void *unused8,
-                                     const void *unused9, const void *unused10,
-                                     const void *unused11);
+typedef void (*ravodude_property_fn)(const double *state, const int64_t *counts, double *results, const void *unused,
+                                     const int64_t *pos, const int64_t *respos, int64_t *istat);
+typedef void (*ravodude_isotherm_fn)(const double *state, const int64_t *counts, double *results, const void *unused,
+                                     const int64_t *pos, const int64_t *respos, int64_t *istat, const void *unused8,
+                                     const void *unused9, const void *unused10, const void *unused11);
 
 #ifdef __cplusplus
 }

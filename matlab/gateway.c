@@ -24,27 +24,27 @@
 #include "ravodude_arrays.h"
 
 #if defined(RAVODUDE_MOLAR_MASS)
-#  define FUNCTION "molar_mass"
-#  define EXPORT "SU55IF_PUAVMOLW"
-#  define KIND KIND_COMPOSITION
+#define FUNCTION "molar_mass"
+#define EXPORT "SU55IF_PUAVMOLW"
+#define KIND KIND_COMPOSITION
 #elif defined(RAVODUDE_HEAT_CAPACITY)
-#  define FUNCTION "heat_capacity"
-#  define EXPORT "SU55IF_PUGHCAPMCV"
-#  define KIND KIND_TEMPERATURE
+#define FUNCTION "heat_capacity"
+#define EXPORT "SU55IF_PUGHCAPMCV"
+#define KIND KIND_TEMPERATURE
 #elif defined(RAVODUDE_ENTHALPY)
-#  define FUNCTION "enthalpy"
-#  define EXPORT "SU55IF_PUGENTHM"
-#  define KIND KIND_TEMPERATURE
+#define FUNCTION "enthalpy"
+#define EXPORT "SU55IF_PUGENTHM"
+#define KIND KIND_TEMPERATURE
 #elif defined(RAVODUDE_VISCOSITY)
-#  define FUNCTION "viscosity"
-#  define EXPORT "SU55IF_PUGVISC"
-#  define KIND KIND_TEMPERATURE
+#define FUNCTION "viscosity"
+#define EXPORT "SU55IF_PUGVISC"
+#define KIND KIND_TEMPERATURE
 #elif defined(RAVODUDE_LOADING)
-#  define FUNCTION "loading"
-#  define EXPORT "SU55IF_PUGISOC"
-#  define KIND KIND_PER_COMPONENT
+#define FUNCTION "loading"
+#define EXPORT "SU55IF_PUGISOC"
+#define KIND KIND_PER_COMPONENT
 #else
-#  error "define one of RAVODUDE_MOLAR_MASS, _HEAT_CAPACITY, _ENTHALPY, _VISCOSITY, _LOADING"
+#error "define one of RAVODUDE_MOLAR_MASS, _HEAT_CAPACITY, _ENTHALPY, _VISCOSITY, _LOADING"
 #endif
 
 #define NAME "ravodude." FUNCTION
@@ -69,19 +69,28 @@ static int32_t element_type(const mxArray *array, const char *what) {
   if (mxIsSparse(array)) mexErrMsgIdAndTxt("ravodude:type", "%s must be full, not sparse", what);
   if (mxIsComplex(array)) mexErrMsgIdAndTxt("ravodude:type", "%s must be real, not complex", what);
   switch (mxGetClassID(array)) {
-    case mxDOUBLE_CLASS: return F64;
-    case mxSINGLE_CLASS: return F32;
-    case mxINT8_CLASS: return I8;
-    case mxUINT8_CLASS: return U8;
-    case mxINT16_CLASS: return I16;
-    case mxUINT16_CLASS: return U16;
-    case mxINT32_CLASS: return I32;
-    case mxUINT32_CLASS: return U32;
-    case mxINT64_CLASS: return I64;
-    case mxUINT64_CLASS: return U64;
+    case mxDOUBLE_CLASS:
+      return F64;
+    case mxSINGLE_CLASS:
+      return F32;
+    case mxINT8_CLASS:
+      return I8;
+    case mxUINT8_CLASS:
+      return U8;
+    case mxINT16_CLASS:
+      return I16;
+    case mxUINT16_CLASS:
+      return U16;
+    case mxINT32_CLASS:
+      return I32;
+    case mxUINT32_CLASS:
+      return U32;
+    case mxINT64_CLASS:
+      return I64;
+    case mxUINT64_CLASS:
+      return U64;
     default:
-      mexErrMsgIdAndTxt("ravodude:type",
-                        "%s must be numeric (double, single or an integer class), not %s", what,
+      mexErrMsgIdAndTxt("ravodude:type", "%s must be numeric (double, single or an integer class), not %s", what,
                         mxGetClassName(array));
       return F64;
   }
@@ -98,12 +107,10 @@ static int write_records(int nrhs, const mxArray *prhs[]) {
                 mxGetString(prhs[2], name, sizeof name) == 0 && strlen(name) == strlen(option);
   for (size_t i = 0; matches && option[i] != '\0'; ++i)
     matches = (name[i] | 0x20) == option[i]; /* ASCII letters to lower case */
-  if (!matches)
-    mexErrMsgIdAndTxt("ravodude:option", "the only option is 'WriteRecords', of loading");
+  if (!matches) mexErrMsgIdAndTxt("ravodude:option", "the only option is 'WriteRecords', of loading");
   const mxArray *value = prhs[3];
   if (mxIsLogical(value) && mxGetNumberOfElements(value) == 1) return mxIsLogicalScalarTrue(value);
-  if (mxIsDouble(value) && !mxIsComplex(value) && !mxIsSparse(value) &&
-      mxGetNumberOfElements(value) == 1) {
+  if (mxIsDouble(value) && !mxIsComplex(value) && !mxIsSparse(value) && mxGetNumberOfElements(value) == 1) {
     const double flag = mxGetScalar(value);
     if (flag == 0.0 || flag == 1.0) return flag == 1.0;
   }
@@ -115,8 +122,7 @@ static int write_records(int nrhs, const mxArray *prhs[]) {
 static double value_of(const mxArray *a, int32_t type, int64_t index) {
   const int64_t size = (int64_t)mxGetElementSize(a), shape[1] = {1}, strides[1] = {size};
   double value = 0.0;
-  ravodude_arrays_to_double(1, shape, (const char *)mxGetData(a) + index * size, type, strides,
-                            &value, 0, 1);
+  ravodude_arrays_to_double(1, shape, (const char *)mxGetData(a) + index * size, type, strides, &value, 0, 1);
   return value;
 }
 
@@ -130,18 +136,15 @@ static int below_zero(double v) {
 
 /* The linear index of t's first element at or below zero (NaN is not), -1 for none. */
 static int64_t first_not_above_zero(const mxArray *t, int32_t type) {
-  const int64_t shape[1] = {(int64_t)mxGetNumberOfElements(t)},
-                strides[1] = {(int64_t)mxGetElementSize(t)};
-  return ravodude_arrays_first_not_above_zero(1, shape, (const char *)mxGetData(t), type, strides,
-                                              0, shape[0]);
+  const int64_t shape[1] = {(int64_t)mxGetNumberOfElements(t)}, strides[1] = {(int64_t)mxGetElementSize(t)};
+  return ravodude_arrays_first_not_above_zero(1, shape, (const char *)mxGetData(t), type, strides, 0, shape[0]);
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const int reads_temperature = KIND != KIND_COMPOSITION;
   const int inputs = reads_temperature ? 2 : 1;
   if (nrhs != inputs && !(KIND == KIND_PER_COMPONENT && nrhs == 4))
-    mexErrMsgIdAndTxt("ravodude:arguments",
-                      reads_temperature ? "%s takes (t, x)%s" : "%s takes (x)%s", NAME,
+    mexErrMsgIdAndTxt("ravodude:arguments", reads_temperature ? "%s takes (t, x)%s" : "%s takes (x)%s", NAME,
                       KIND == KIND_PER_COMPONENT ? " or (t, x, 'WriteRecords', true)" : "");
   if (nlhs > 1) mexErrMsgIdAndTxt("ravodude:arguments", "%s has one output", NAME);
   const int records = reads_temperature ? write_records(nrhs, prhs) : 0;
@@ -156,8 +159,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     mexErrMsgIdAndTxt("ravodude:components", "x must be a matrix, one composition per row");
   const int64_t rows = (int64_t)x_dims[0], nc = (int64_t)x_dims[1];
   if (nc < 1 || nc > MAX_COMPONENTS)
-    mexErrMsgIdAndTxt("ravodude:components",
-                      "x must have 1 to 3 columns, one per component, not %lld", (long long)nc);
+    mexErrMsgIdAndTxt("ravodude:components", "x must have 1 to 3 columns, one per component, not %lld", (long long)nc);
 
   /* The states' shape: t's, expanded along the first axis with x's rows. */
   int64_t dims[MAX_DIMS];
@@ -167,13 +169,11 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (t) {
     const mwSize *t_dims = mxGetDimensions(t);
     const mwSize t_ndim = mxGetNumberOfDimensions(t);
-    if (t_ndim > MAX_DIMS)
-      mexErrMsgIdAndTxt("ravodude:sizes", "t has more than %d dimensions", MAX_DIMS);
+    if (t_ndim > MAX_DIMS) mexErrMsgIdAndTxt("ravodude:sizes", "t has more than %d dimensions", MAX_DIMS);
     ndim = (int32_t)t_ndim;
     for (int32_t d = 0; d < ndim; ++d) dims[d] = (int64_t)t_dims[d];
     if (rows != 1 && dims[0] != 1 && dims[0] != rows)
-      mexErrMsgIdAndTxt("ravodude:sizes",
-                        "t has %lld rows and x %lld: they expand only when equal or one is 1",
+      mexErrMsgIdAndTxt("ravodude:sizes", "t has %lld rows and x %lld: they expand only when equal or one is 1",
                         (long long)dims[0], (long long)rows);
     if (dims[0] == 1) dims[0] = rows;
   }
@@ -183,12 +183,11 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (KIND == KIND_PER_COMPONENT && !records && states > 0) {
     const int64_t cold = first_not_above_zero(t, t_type);
     if (cold >= 0)
-      mexErrMsgIdAndTxt(
-          "ravodude:notAboveZero",
-          "t(%lld) = %.17g is not above zero: for such a temperature the module "
-          "writes a diagnostic record per component to the process's standard output; "
-          "pass 'WriteRecords', true to call it anyway",
-          (long long)cold + 1, value_of(t, t_type, cold));
+      mexErrMsgIdAndTxt("ravodude:notAboveZero",
+                        "t(%lld) = %.17g is not above zero: for such a temperature the module "
+                        "writes a diagnostic record per component to the process's standard output; "
+                        "pass 'WriteRecords', true to call it anyway",
+                        (long long)cold + 1, value_of(t, t_type, cold));
   }
   if (!routine) find_routine();
 
@@ -216,8 +215,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
    * of the library's loop, not a run per state. Byte strides: zero where
    * an input is expanded; component c of x and result c lie c columns, or
    * c blocks of the states, further on. */
-  const int64_t t_size = t ? (int64_t)mxGetElementSize(t) : 0,
-                x_size = (int64_t)mxGetElementSize(x), out_size = (int64_t)sizeof(double);
+  const int64_t t_size = t ? (int64_t)mxGetElementSize(t) : 0, x_size = (int64_t)mxGetElementSize(x),
+                out_size = (int64_t)sizeof(double);
   int32_t axes = 1;
   int64_t shape[2] = {states, 0}, t_strides[2] = {t_size, 0}, x_strides[3] = {0, 0, 0},
           out_strides[3] = {out_size, 0, 0};
@@ -236,25 +235,23 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   out_strides[axes] = out_size * states;
 
   int64_t istat = 0, cold = -1, negative = -1;
-  const int64_t failed = ravodude_arrays_evaluate(
-      routine, KIND, nc, axes, shape, t ? (const char *)mxGetData(t) : NULL, t_type, t_strides,
-      (const char *)mxGetData(x), x_type, x_strides, (char *)mxGetData(plhs[0]), out_strides, 0,
-      states, &istat, t ? &cold : NULL, &negative);
+  const int64_t failed =
+      ravodude_arrays_evaluate(routine, KIND, nc, axes, shape, t ? (const char *)mxGetData(t) : NULL, t_type, t_strides,
+                               (const char *)mxGetData(x), x_type, x_strides, (char *)mxGetData(plhs[0]), out_strides,
+                               0, states, &istat, t ? &cold : NULL, &negative);
   if (failed != -1) {
     mxDestroyArray(plhs[0]);
     plhs[0] = NULL;
-    if (failed == -2)
-      mexErrMsgIdAndTxt("ravodude:internal", "the array library refused the layout");
+    if (failed == -2) mexErrMsgIdAndTxt("ravodude:internal", "the array library refused the layout");
     mexErrMsgIdAndTxt("ravodude:incomplete", "the module did not complete state %lld (istat %lld)",
                       (long long)failed + 1, (long long)istat);
   }
   if (KIND == KIND_TEMPERATURE && cold >= 0) {
     const int64_t first = first_not_above_zero(t, t_type);
-    mexWarnMsgIdAndTxt(
-        "ravodude:notAboveZero",
-        "temperature at or below zero encountered in %s: t(%lld) = %.17g; the result "
-        "is the module's value for it",
-        NAME, (long long)first + 1, value_of(t, t_type, first));
+    mexWarnMsgIdAndTxt("ravodude:notAboveZero",
+                       "temperature at or below zero encountered in %s: t(%lld) = %.17g; the result "
+                       "is the module's value for it",
+                       NAME, (long long)first + 1, value_of(t, t_type, first));
   }
   if (negative >= 0) {
     /* The state's row of x: the inner axis of the states is x's rows. */
@@ -264,7 +261,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     mexWarnMsgIdAndTxt("ravodude:negativeValue",
                        "component value below zero encountered in %s: x(%lld,%lld) = %.17g; the "
                        "result is the module's value for it",
-                       NAME, (long long)row + 1, (long long)column + 1,
-                       value_of(x, x_type, row + column * rows));
+                       NAME, (long long)row + 1, (long long)column + 1, value_of(x, x_type, row + column * rows));
   }
 }

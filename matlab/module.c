@@ -13,7 +13,7 @@
  * Paths are UTF-8 here, whatever the platform takes.
  */
 #if !defined(_WIN32)
-#  define _GNU_SOURCE /* dladdr */
+#define _GNU_SOURCE /* dladdr */
 #endif
 
 #include "module.h"
@@ -23,35 +23,35 @@
 #include <string.h>
 
 #if defined(_WIN32)
-#  include <windows.h>
+#include <windows.h>
 #else
-#  include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 #ifndef RAVODUDE_MODULE_UP
-#  define RAVODUDE_MODULE_UP 1
+#define RAVODUDE_MODULE_UP 1
 #endif
 
 #if defined(RAVODUDE_MODULE_PER_PROCESSOR)
-#  if defined(__x86_64__)
-#    define MODULE_FOLDER "lib/x86_64/"
-#  elif defined(__aarch64__)
-#    define MODULE_FOLDER "lib/aarch64/"
-#  else
-#    error "the package carries no module for this processor"
-#  endif
-#elif defined(RAVODUDE_MODULE_IN_LIB)
-#  define MODULE_FOLDER "lib/"
+#if defined(__x86_64__)
+#define MODULE_FOLDER "lib/x86_64/"
+#elif defined(__aarch64__)
+#define MODULE_FOLDER "lib/aarch64/"
 #else
-#  define MODULE_FOLDER ""
+#error "the package carries no module for this processor"
+#endif
+#elif defined(RAVODUDE_MODULE_IN_LIB)
+#define MODULE_FOLDER "lib/"
+#else
+#define MODULE_FOLDER ""
 #endif
 
 /* Room for the longest path Windows takes, 32767 UTF-16 units and the
  * null, and for it in UTF-8. */
 enum { WIDE_UNITS = 32768, PATH_BYTES = 3 * WIDE_UNITS };
 
-static const char *const EXPORTS[] = {"SU55IF_PUAVMOLW", "SU55IF_PUGENTHM", "SU55IF_PUGHCAPMCV",
-                                      "SU55IF_PUGISOC", "SU55IF_PUGVISC"};
+static const char *const EXPORTS[] = {"SU55IF_PUAVMOLW", "SU55IF_PUGENTHM", "SU55IF_PUGHCAPMCV", "SU55IF_PUGISOC",
+                                      "SU55IF_PUGVISC"};
 
 /* The loaded module. */
 static void *module;
@@ -69,9 +69,8 @@ static int utf8(const wchar_t *wide, char *path) {
 static int own_file(char *path) {
   static wchar_t wide[WIDE_UNITS];
   HMODULE gateway = NULL;
-  if (!GetModuleHandleExW(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          (LPCWSTR)(const void *)&module, &gateway))
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          (LPCWSTR)(const void *)&module, &gateway))
     return 0;
   const DWORD length = GetModuleFileNameW(gateway, wide, WIDE_UNITS);
   return length > 0 && length < WIDE_UNITS && utf8(wide, path);
@@ -99,9 +98,7 @@ static const void *look_up(void *handle, const char *name) {
   return routine;
 }
 
-static void close_file(void *handle) {
-  FreeLibrary((HMODULE)handle);
-}
+static void close_file(void *handle) { FreeLibrary((HMODULE)handle); }
 
 #else
 
@@ -109,8 +106,7 @@ static const char MODULE_NAME[] = MODULE_FOLDER "ravodude.so";
 
 static int own_file(char *path) {
   Dl_info info;
-  return dladdr(&module, &info) && info.dli_fname &&
-         snprintf(path, PATH_BYTES, "%s", info.dli_fname) < PATH_BYTES;
+  return dladdr(&module, &info) && info.dli_fname && snprintf(path, PATH_BYTES, "%s", info.dli_fname) < PATH_BYTES;
 }
 
 static int environment_path(char *path) {
@@ -124,13 +120,9 @@ static void *open_file(const char *path, char *error, size_t size) {
   return loaded;
 }
 
-static const void *look_up(void *handle, const char *name) {
-  return dlsym(handle, name);
-}
+static const void *look_up(void *handle, const char *name) { return dlsym(handle, name); }
 
-static void close_file(void *handle) {
-  dlclose(handle);
-}
+static void close_file(void *handle) { dlclose(handle); }
 
 #endif
 
@@ -146,8 +138,7 @@ static int shipped_path(char *path) {
     --end;
   }
   /* After the separator found last, which the platform takes. */
-  return snprintf(path + end + 1, PATH_BYTES - end - 1, "%s", MODULE_NAME) <
-         (int)(PATH_BYTES - end - 1);
+  return snprintf(path + end + 1, PATH_BYTES - end - 1, "%s", MODULE_NAME) < (int)(PATH_BYTES - end - 1);
 }
 
 const void *ravodude_mex_routine(const char *name, char *message, size_t size) {
@@ -169,8 +160,7 @@ const void *ravodude_mex_routine(const char *name, char *message, size_t size) {
     }
     for (size_t i = 0; i < sizeof EXPORTS / sizeof EXPORTS[0]; ++i) {
       if (!look_up(loaded, EXPORTS[i])) {
-        snprintf(message, size, "the file %s, %s, is not a ravodude module: it lacks %s", origin,
-                 path, EXPORTS[i]);
+        snprintf(message, size, "the file %s, %s, is not a ravodude module: it lacks %s", origin, path, EXPORTS[i]);
         close_file(loaded);
         return NULL;
       }

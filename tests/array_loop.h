@@ -14,17 +14,14 @@
 
 namespace ravodude_test::array_loop {
 
-using Evaluate = int64_t (*)(const void* routine, int32_t kind, int64_t nc, int32_t ndim,
-                             const int64_t* shape, const char* t, int32_t t_type,
-                             const int64_t* t_strides, const char* x, int32_t x_type,
-                             const int64_t* x_strides, char* out, const int64_t* out_strides,
-                             int64_t begin, int64_t end, int64_t* istat, int64_t* first_cold,
-                             int64_t* first_negative);
-using FirstNotAboveZero = int64_t (*)(int32_t ndim, const int64_t* shape, const char* t,
-                                      int32_t t_type, const int64_t* t_strides, int64_t begin,
-                                      int64_t end);
-using ToDouble = int64_t (*)(int32_t ndim, const int64_t* shape, const char* from, int32_t type,
-                             const int64_t* strides, double* out, int64_t begin, int64_t end);
+using Evaluate = int64_t (*)(const void* routine, int32_t kind, int64_t nc, int32_t ndim, const int64_t* shape,
+                             const char* t, int32_t t_type, const int64_t* t_strides, const char* x, int32_t x_type,
+                             const int64_t* x_strides, char* out, const int64_t* out_strides, int64_t begin,
+                             int64_t end, int64_t* istat, int64_t* first_cold, int64_t* first_negative);
+using FirstNotAboveZero = int64_t (*)(int32_t ndim, const int64_t* shape, const char* t, int32_t t_type,
+                                      const int64_t* t_strides, int64_t begin, int64_t end);
+using ToDouble = int64_t (*)(int32_t ndim, const int64_t* shape, const char* from, int32_t type, const int64_t* strides,
+                             double* out, int64_t begin, int64_t end);
 
 // The loop's codes of kinds and element types.
 enum Kind : int32_t { kComposition = 0, kTemperature = 1, kPerComponent = 2, kEngineViscosity = 3 };

@@ -60,8 +60,10 @@ inline std::string read_to_end(int fd) {
   char buf[4096];
   ssize_t n = 0;
   while ((n = read(fd, buf, sizeof buf)) != 0) {
-    if (n > 0) all.append(buf, static_cast<std::size_t>(n));
-    else if (errno != EINTR) break;
+    if (n > 0)
+      all.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR)
+      break;
   }
   return all;
 }
@@ -100,8 +102,7 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
   ChildResult result;
   switch (out_kind) {
     case Stdout::file:
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       break;
     case Stdout::null_device:
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -123,8 +124,7 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
       posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
       break;
   }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int stdin_fds[2] = {-1, -1};
   if (feed_stdin) {
     if (pipe2(stdin_fds, O_CLOEXEC) != 0) std::abort();
@@ -184,8 +184,7 @@ inline ChildResult run_child(const std::vector<std::string>& argv, Stdout out_ki
   if (out_kind == Stdout::full_nonblocking_pipe) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::error_code ec;
-    while (!reaped && std::filesystem::file_size(err_path, ec) == 0 &&
-           std::chrono::steady_clock::now() < give_up) {
+    while (!reaped && std::filesystem::file_size(err_path, ec) == 0 && std::chrono::steady_clock::now() < give_up) {
       reaped = wait4(pid, &wstatus, WNOHANG, &usage) == pid;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -24,12 +24,12 @@ int __real__dl_find_object(void* pc, struct dl_find_object* result);
 
 static int failures;
 
-#define CHECK(cond)                                                  \
-  do {                                                               \
-    if (!(cond)) {                                                   \
+#define CHECK(cond)                                                      \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                    \
-    }                                                                \
+      ++failures;                                                        \
+    }                                                                    \
   } while (0)
 
 /* Constructors get the program's arguments, as the start files pass them. */
@@ -43,9 +43,8 @@ __attribute__((constructor)) static void count_construction(int argc, char** arg
 }
 
 static int same_file(const struct stat* a, const struct stat* b) {
-  return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_mode == b->st_mode &&
-         a->st_nlink == b->st_nlink && a->st_size == b->st_size &&
-         a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec;
+  return a->st_dev == b->st_dev && a->st_ino == b->st_ino && a->st_mode == b->st_mode && a->st_nlink == b->st_nlink &&
+         a->st_size == b->st_size && a->st_mtim.tv_sec == b->st_mtim.tv_sec && a->st_mtim.tv_nsec == b->st_mtim.tv_nsec;
 }
 
 typedef int (*path_stat)(const char* path, struct stat* st);
@@ -78,8 +77,7 @@ static void check_descriptor(int fd) {
   CHECK(w == r && we == errno && (w != 0 || same_file(&wrapped, &real)));
   const int w64 = fstat64(fd, &wrapped64);
   const int r64 = __real_fstat64(fd, &real64);
-  CHECK(w64 == r64 && (w64 != 0 || (wrapped64.st_ino == real64.st_ino &&
-                                    wrapped64.st_mode == real64.st_mode &&
+  CHECK(w64 == r64 && (w64 != 0 || (wrapped64.st_ino == real64.st_ino && wrapped64.st_mode == real64.st_mode &&
                                     wrapped64.st_size == real64.st_size)));
 }
 
@@ -168,8 +166,7 @@ static void* check_dl(const char* module) {
    program's range from a later segment, so only that both ranges hold the
    address and end at the same place is required of it. */
 static int holds(const struct dl_find_object* o, const void* address) {
-  return (const char*)o->dlfo_map_start <= (const char*)address &&
-         (const char*)address < (const char*)o->dlfo_map_end;
+  return (const char*)o->dlfo_map_start <= (const char*)address && (const char*)address < (const char*)o->dlfo_map_end;
 }
 
 static void check_find_object(void* in_module) {
@@ -183,11 +180,9 @@ static void check_find_object(void* in_module) {
     CHECK((i == 3) == (w != 0));
     if (w == 0 && r == 0 &&
         !(wrapped.dlfo_eh_frame == real.dlfo_eh_frame && wrapped.dlfo_eh_frame != NULL &&
-          wrapped.dlfo_map_end == real.dlfo_map_end && holds(&wrapped, addresses[i]) &&
-          holds(&real, addresses[i]))) {
-      fprintf(stderr, "address %zu: [%p, %p) frames %p; glibc: [%p, %p) frames %p\n", i,
-              wrapped.dlfo_map_start, wrapped.dlfo_map_end, wrapped.dlfo_eh_frame,
-              real.dlfo_map_start, real.dlfo_map_end, real.dlfo_eh_frame);
+          wrapped.dlfo_map_end == real.dlfo_map_end && holds(&wrapped, addresses[i]) && holds(&real, addresses[i]))) {
+      fprintf(stderr, "address %zu: [%p, %p) frames %p; glibc: [%p, %p) frames %p\n", i, wrapped.dlfo_map_start,
+              wrapped.dlfo_map_end, wrapped.dlfo_eh_frame, real.dlfo_map_start, real.dlfo_map_end, real.dlfo_eh_frame);
       ++failures;
     }
   }

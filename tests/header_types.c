@@ -2,7 +2,7 @@
  * sees them: a mismatch fails the build. Compiled, never linked. */
 #include "ravodude.h"
 
-#define FITS(routine, type) _Generic(&routine, type: 1, default: 0)
+#define FITS(routine, type) _Generic(&routine, type : 1, default : 0)
 
 _Static_assert(FITS(SU55IF_PUAVMOLW, ravodude_property_fn), "SU55IF_PUAVMOLW");
 _Static_assert(FITS(SU55IF_PUGENTHM, ravodude_property_fn), "SU55IF_PUGENTHM");

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,11 +22,16 @@ inline constexpr Routine all_routines[] = {Routine::molar_mass, Routine::enthalp
 
 inline const char* name_of(Routine r) {
   switch (r) {
-    case Routine::molar_mass: return "SU55IF_PUAVMOLW";
-    case Routine::enthalpy: return "SU55IF_PUGENTHM";
-    case Routine::heat_capacity: return "SU55IF_PUGHCAPMCV";
-    case Routine::viscosity: return "SU55IF_PUGVISC";
-    case Routine::isotherm: return "SU55IF_PUGISOC";
+    case Routine::molar_mass:
+      return "SU55IF_PUAVMOLW";
+    case Routine::enthalpy:
+      return "SU55IF_PUGENTHM";
+    case Routine::heat_capacity:
+      return "SU55IF_PUGHCAPMCV";
+    case Routine::viscosity:
+      return "SU55IF_PUGVISC";
+    case Routine::isotherm:
+      return "SU55IF_PUGISOC";
   }
   return "?";
 }
@@ -41,26 +46,32 @@ struct Outcome {
 
 // Calls the export r with the arguments as given; the isotherm's last four
 // get `trailing`.
-inline void invoke(Routine r, const double* state, const std::int64_t* counts, double* results,
-                   const void* arg4, const std::int64_t* pos, const std::int64_t* respos,
-                   std::int64_t* istat, const void* const* trailing = nullptr) {
+inline void invoke(Routine r, const double* state, const std::int64_t* counts, double* results, const void* arg4,
+                   const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat,
+                   const void* const* trailing = nullptr) {
   static const void* const none[4] = {nullptr, nullptr, nullptr, nullptr};
   if (!trailing) trailing = none;
   const Entries& m = module();
   switch (r) {
-    case Routine::molar_mass: m.PUAVMOLW(state, counts, results, arg4, pos, respos, istat); break;
-    case Routine::enthalpy: m.PUGENTHM(state, counts, results, arg4, pos, respos, istat); break;
-    case Routine::heat_capacity: m.PUGHCAPMCV(state, counts, results, arg4, pos, respos, istat); break;
-    case Routine::viscosity: m.PUGVISC(state, counts, results, arg4, pos, respos, istat); break;
+    case Routine::molar_mass:
+      m.PUAVMOLW(state, counts, results, arg4, pos, respos, istat);
+      break;
+    case Routine::enthalpy:
+      m.PUGENTHM(state, counts, results, arg4, pos, respos, istat);
+      break;
+    case Routine::heat_capacity:
+      m.PUGHCAPMCV(state, counts, results, arg4, pos, respos, istat);
+      break;
+    case Routine::viscosity:
+      m.PUGVISC(state, counts, results, arg4, pos, respos, istat);
+      break;
     case Routine::isotherm:
-      m.PUGISOC(state, counts, results, arg4, pos, respos, istat, trailing[0], trailing[1], trailing[2],
-                trailing[3]);
+      m.PUGISOC(state, counts, results, arg4, pos, respos, istat, trailing[0], trailing[1], trailing[2], trailing[3]);
       break;
   }
 }
 
-inline Outcome call(Routine r, std::int64_t nc, double ts, const std::vector<double>& x,
-                    double pos2_value = 0.5) {
+inline Outcome call(Routine r, std::int64_t nc, double ts, const std::vector<double>& x, double pos2_value = 0.5) {
   std::vector<double> state(16, 0.0);
   state[6] = ts;
   state[7] = pos2_value;
@@ -112,8 +123,8 @@ inline std::string mismatch(const std::vector<double>& expected, const Outcome& 
     const double want = written ? expected[k] : untouched;
     if (!same(want, out.results[i])) {
       char line[160];
-      std::snprintf(line, sizeof line, "results(%zu): want %.17g (0x%016llx), got %.17g (0x%016llx)\n",
-                    i + 1, want, static_cast<unsigned long long>(bits(want)), out.results[i],
+      std::snprintf(line, sizeof line, "results(%zu): want %.17g (0x%016llx), got %.17g (0x%016llx)\n", i + 1, want,
+                    static_cast<unsigned long long>(bits(want)), out.results[i],
                     static_cast<unsigned long long>(bits(out.results[i])));
       why += line;
     }

@@ -74,9 +74,12 @@ inline bool denormals_are_zero_set() { return (control().mxcsr & mxcsr_daz) != 0
 inline bool rounding_set(int mode) {
   const std::uint32_t rc = control().mxcsr & mxcsr_rounding;
   switch (mode) {
-    case FE_UPWARD: return rc == 2u << 13;
-    case FE_DOWNWARD: return rc == 1u << 13;
-    case FE_TOWARDZERO: return rc == 3u << 13;
+    case FE_UPWARD:
+      return rc == 2u << 13;
+    case FE_DOWNWARD:
+      return rc == 1u << 13;
+    case FE_TOWARDZERO:
+      return rc == 3u << 13;
   }
   return false;
 }
@@ -101,7 +104,7 @@ struct Control {
 };
 inline constexpr std::uint64_t fpcr_fz = 1u << 24, fpcr_rmode = 3u << 22;
 inline constexpr std::uint64_t fpcr_traps = (1u << 8) | (1u << 9) | (1u << 10);  // invalid, divide, overflow
-inline constexpr unsigned all_flags = 0x9F;  // IOC DZC OFC UFC IXC, IDC
+inline constexpr unsigned all_flags = 0x9F;                                      // IOC DZC OFC UFC IXC, IDC
 
 inline Control control() {
   std::uint64_t r;
@@ -129,9 +132,12 @@ inline bool denormals_are_zero_set() { return flush_to_zero_set(); }
 inline bool rounding_set(int mode) {
   const std::uint64_t rm = control().fpcr & fpcr_rmode;
   switch (mode) {
-    case FE_UPWARD: return rm == 1u << 22;
-    case FE_DOWNWARD: return rm == 2u << 22;
-    case FE_TOWARDZERO: return rm == 3u << 22;
+    case FE_UPWARD:
+      return rm == 1u << 22;
+    case FE_DOWNWARD:
+      return rm == 2u << 22;
+    case FE_TOWARDZERO:
+      return rm == 3u << 22;
   }
   return false;
 }
@@ -217,9 +223,12 @@ inline Pattern fractions(const double (&nearest)[4]) {
 }
 inline Pattern expected_fractions(int rounding) {
   switch (rounding) {
-    case FE_UPWARD: return {1, 0, 0, 1};
-    case FE_DOWNWARD: return {0, -1, -1, 0};
-    case FE_TOWARDZERO: return {0, 0, -1, 1};
+    case FE_UPWARD:
+      return {1, 0, 0, 1};
+    case FE_DOWNWARD:
+      return {0, -1, -1, 0};
+    case FE_TOWARDZERO:
+      return {0, 0, -1, 1};
   }
   return {0, 0, 0, 0};
 }
@@ -249,7 +258,8 @@ inline std::string enter(const Environment& env, bool* no_traps) {
     missing += "traps cannot be unmasked; ";
 #endif
   }
-  if (fractions(nearest) != expected_fractions(env.rounding)) missing += "the host's arithmetic does not round as set; ";
+  if (fractions(nearest) != expected_fractions(env.rounding))
+    missing += "the host's arithmetic does not round as set; ";
   return missing;
 }
 

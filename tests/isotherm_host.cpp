@@ -120,8 +120,7 @@ bool isotherm(double ts) {
   }
   if (istat != 1) return false;
   if (ts <= 0) return std::isnan(results[0]) && std::isnan(results[1]) && std::isnan(results[2]);
-  return results[0] == 0.00035684699905727801 && results[1] == 0.0 &&
-         results[2] == 0.0032181424883308469;
+  return results[0] == 0.00035684699905727801 && results[1] == 0.0 && results[2] == 0.0032181424883308469;
 }
 
 // One call after leaving text in the host's stdio buffer, where it stays
@@ -146,9 +145,7 @@ bool reopen_stdout_as(const char* path) {
 }
 #endif
 
-void call_at_exit() {
-  isotherm(-1.0);
-}
+void call_at_exit() { isotherm(-1.0); }
 
 // The rounding mode of the control register the library switches: on x86
 // MXCSR, rather than the x87 control word that some C runtimes' fegetround
@@ -165,8 +162,8 @@ double refused_results[3] = {-1, -1, -1};
 std::int64_t refused_istat = -1;
 
 void report_at_exit() {
-  const bool untouched = refused_results[0] == -1 && refused_results[1] == -1 && refused_results[2] == -1 &&
-                         refused_istat == -1;
+  const bool untouched =
+      refused_results[0] == -1 && refused_results[1] == -1 && refused_results[2] == -1 && refused_istat == -1;
   std::fprintf(stderr, "isotherm_host: at exit, %s rounding, results and istat %s\n",
                rounds_toward_zero() ? "the host's" : "another", untouched ? "untouched" : "written");
 }
@@ -183,8 +180,7 @@ int refused_write() {
   const std::int64_t counts[3] = {3, 0, 0};
   const std::int64_t pos[5] = {1, 2, 3, 1, 1};
   const std::int64_t respos = 1;
-  m.PUGISOC(state, counts, refused_results, nullptr, pos, &respos, &refused_istat, nullptr, nullptr, nullptr,
-            nullptr);
+  m.PUGISOC(state, counts, refused_results, nullptr, pos, &respos, &refused_istat, nullptr, nullptr, nullptr, nullptr);
   std::fputs("isotherm_host: the call returned\n", stderr);
   return 1;
 }
@@ -196,8 +192,7 @@ bool ended_well_in_time(pid_t child, std::chrono::seconds deadline) {
   const auto give_up = std::chrono::steady_clock::now() + deadline;
   int wstatus = 0;
   pid_t done = 0;
-  while ((done = waitpid(child, &wstatus, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < give_up) {
+  while ((done = waitpid(child, &wstatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (done == 0) {
@@ -310,7 +305,8 @@ struct SignalSettings {
 void note_signal(int) {}
 
 int signals_kept() {
-  struct sigaction ignore {}, handle {};
+  struct sigaction ignore {
+  }, handle{};
   ignore.sa_handler = SIG_IGN;
   handle.sa_handler = note_signal;
   sigset_t both;
@@ -398,8 +394,7 @@ double thread_cpu_seconds() {
 int full_nowait_pipe() {
   HANDLE reading, writing;
   DWORD nowait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-  if (!CreatePipe(&reading, &writing, nullptr, 4096) ||
-      !SetNamedPipeHandleState(writing, &nowait, nullptr, nullptr)) {
+  if (!CreatePipe(&reading, &writing, nullptr, 4096) || !SetNamedPipeHandleState(writing, &nowait, nullptr, nullptr)) {
     std::fprintf(stderr, "isotherm_host: no pipe\n");
     return 1;
   }

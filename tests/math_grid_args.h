@@ -27,9 +27,8 @@ void for_each_grid_argument(Visit visit) {
   const auto between = [&next](double low, double high) {
     return low + (high - low) * (static_cast<double>(next() >> 11) * 0x1p-53);
   };
-  const double ranges[][2] = {{-746.0, 710.0},   {-324.0, 309.0},  {-3.0, 25.0},
-                              {-745.2, -708.3},  {-323.7, -307.6}, {709.0, 709.8},
-                              {307.9, 308.26},   {-1e-6, 1e-6}};
+  const double ranges[][2] = {{-746.0, 710.0},  {-324.0, 309.0}, {-3.0, 25.0},    {-745.2, -708.3},
+                              {-323.7, -307.6}, {709.0, 709.8},  {307.9, 308.26}, {-1e-6, 1e-6}};
   for (int i = 0; i < 40'000; ++i) visit(any_double());
   for (const auto& range : ranges)
     for (int i = 0; i < 20'000; ++i) visit(between(range[0], range[1]));

@@ -67,8 +67,8 @@ inline std::vector<double> numbers(std::string_view field, std::string_view line
 }
 
 inline Routine routine_named(std::string_view name, std::string_view line) {
-  for (Routine r : {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
-                    Routine::viscosity, Routine::isotherm})
+  for (Routine r :
+       {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity, Routine::viscosity, Routine::isotherm})
     if (name == name_of(r)) return r;
   bad(line, "no such routine");
 }
@@ -89,9 +89,8 @@ inline std::vector<PublishedCase> published_cases() {
     }
     const std::vector<std::string_view> f = split(line, ',');
     if (f.size() != 6) bad(line, "not six fields");
-    cases.push_back({routine_named(f[0], line), number<std::int64_t>(f[1], line),
-                     number<double>(f[2], line), numbers(f[3], line), numbers(f[4], line),
-                     number<std::int64_t>(f[5], line)});
+    cases.push_back({routine_named(f[0], line), number<std::int64_t>(f[1], line), number<double>(f[2], line),
+                     numbers(f[3], line), numbers(f[4], line), number<std::int64_t>(f[5], line)});
   }
   return cases;
 }

@@ -53,8 +53,8 @@ struct Grid {
     m.PUGVISC(state, counts, r + 3, nullptr, pos, &one, &istat);
     m.PUGISOC(state, counts, r + 4, nullptr, pos, &one, &istat, nullptr, nullptr, nullptr, nullptr);
     if (show_inputs) {
-      std::fprintf(out, "%" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " :", nc,
-                   bits(ts_), bits(x[0]), bits(x[1]), bits(x[2]));
+      std::fprintf(out, "%" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " :", nc, bits(ts_),
+                   bits(x[0]), bits(x[1]), bits(x[2]));
     } else {
       std::fprintf(out, "%016" PRIx64, bits(ts_));
     }
@@ -84,20 +84,19 @@ long through_engine(const ravodude_tools::Entries& m, const Grid& grid) {
   for (std::int64_t nc = 1; nc <= 3; ++nc) {
     const std::vector<double>& ts = grid.ts[nc];
     std::vector<double> out(ts.size());
-    const std::int64_t shape[1] = {static_cast<std::int64_t>(ts.size())}, t_strides[1] = {8},
-                       x_strides[2] = {24, 8}, out_strides[1] = {8};
+    const std::int64_t shape[1] = {static_cast<std::int64_t>(ts.size())}, t_strides[1] = {8}, x_strides[2] = {24, 8},
+                       out_strides[1] = {8};
     std::int64_t istat = 1;
     if (arrays.evaluate(visc, loop::kEngineViscosity, nc, 1, shape, reinterpret_cast<const char*>(ts.data()),
-                        loop::kF64, t_strides, reinterpret_cast<const char*>(grid.xs[nc].data()), loop::kF64,
-                        x_strides, reinterpret_cast<char*>(out.data()), out_strides, 0, shape[0], &istat,
-                        nullptr, nullptr) != -1)
+                        loop::kF64, t_strides, reinterpret_cast<const char*>(grid.xs[nc].data()), loop::kF64, x_strides,
+                        reinterpret_cast<char*>(out.data()), out_strides, 0, shape[0], &istat, nullptr, nullptr) != -1)
       return -1;
     for (std::size_t i = 0; i < ts.size(); ++i) {
       if (bits(out[i]) == bits(grid.viscosity[nc][i])) continue;
       const double* x = &grid.xs[nc][3 * i];
       std::fprintf(grid.out,
-                   "engine %" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64
-                   " : %016" PRIx64 " export %016" PRIx64 "\n",
+                   "engine %" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " : %016" PRIx64
+                   " export %016" PRIx64 "\n",
                    nc, bits(ts[i]), bits(x[0]), bits(x[1]), bits(x[2]), bits(out[i]), bits(grid.viscosity[nc][i]));
       ++differ;
     }
@@ -132,12 +131,11 @@ int main() {
     const double signalling = from_bits(0x7ff00000000007a2);  // payload 1954, missing data
     const double negative_signalling = from_bits(0xfff0000000000bad);
     const double inf = INFINITY;
-    const double temperatures[] = {quiet,  negative_quiet, signalling, inf,    -inf,  -1e300, -5.0,
-                                   -1e-310, -0.0,          0.0,        1e-300, 300.0, 1e300};
+    const double temperatures[] = {quiet,   negative_quiet, signalling, inf,    -inf,  -1e300, -5.0,
+                                   -1e-310, -0.0,           0.0,        1e-300, 300.0, 1e300};
     // (inf, -inf) and (1e308, -1e308), whose products overflow, make weighted
     // sums of inf - inf.
-    const double values[] = {0.2, 0.0, 1.0, -1.0, inf, -inf, 1e308, -1e308, quiet, signalling,
-                             negative_signalling};
+    const double values[] = {0.2, 0.0, 1.0, -1.0, inf, -inf, 1e308, -1e308, quiet, signalling, negative_signalling};
     for (double t : temperatures)
       for (std::int64_t nc = 0; nc <= 3; ++nc)
         for (double x1 : values)

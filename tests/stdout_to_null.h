@@ -22,8 +22,7 @@ class StdoutToNull {
     std::fflush(stdout);
 #if defined(_WIN32)
     saved_ = GetStdHandle(STD_OUTPUT_HANDLE);
-    null_ = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                        nullptr);
+    null_ = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (null_ == INVALID_HANDLE_VALUE || !SetStdHandle(STD_OUTPUT_HANDLE, null_)) std::abort();
     // The C runtime took the handle of its stdout at start-up: stdout still
     // writes where it did.

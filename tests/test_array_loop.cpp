@@ -51,10 +51,9 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 // The loop with its results in a C-ordered array of doubles, as the package's
 // own result array: a state's results one after the other, states in order.
 int64_t evaluate_into(const Loop& loop, const void* routine, int32_t kind, int64_t nc, int32_t ndim,
-                      const int64_t* shape, const char* t, int32_t t_type, const int64_t* t_strides,
-                      const char* x, int32_t x_type, const int64_t* x_strides, double* out, int64_t begin,
-                      int64_t end, int64_t* istat, int64_t* first_cold = nullptr,
-                      int64_t* first_negative = nullptr) {
+                      const int64_t* shape, const char* t, int32_t t_type, const int64_t* t_strides, const char* x,
+                      int32_t x_type, const int64_t* x_strides, double* out, int64_t begin, int64_t end, int64_t* istat,
+                      int64_t* first_cold = nullptr, int64_t* first_negative = nullptr) {
   // Unsigned: the shapes of refused calls may overflow, and these strides go unused then.
   std::vector<int64_t> out_strides(static_cast<size_t>(ndim < 0 ? 0 : ndim) + 1);
   uint64_t stride = sizeof(double);
@@ -65,8 +64,7 @@ int64_t evaluate_into(const Loop& loop, const void* routine, int32_t kind, int64
     stride *= static_cast<uint64_t>(shape[d]);
   }
   return loop.evaluate(routine, kind, nc, ndim, shape, t, t_type, t_strides, x, x_type, x_strides,
-                       reinterpret_cast<char*>(out), out_strides.data(), begin, end, istat, first_cold,
-                       first_negative);
+                       reinterpret_cast<char*>(out), out_strides.data(), begin, end, istat, first_cold, first_negative);
 }
 
 // One export, its kind for the loop, and a direct call of it for one state
@@ -79,8 +77,7 @@ struct Routine {
 };
 
 template <ravodude_tools::SevenArgs ravodude_tools::Entries::*entry, bool reads_temperature>
-std::vector<double> call_property(const ravodude_tools::Entries& e, double t, const double* x,
-                                  int64_t nc) {
+std::vector<double> call_property(const ravodude_tools::Entries& e, double t, const double* x, int64_t nc) {
   double state[4] = {t, 0.0, 0.0, 0.0};
   std::memcpy(state + 1, x, static_cast<size_t>(nc) * sizeof(double));
   const int64_t counts[3] = {nc, 0, 0};
@@ -93,8 +90,7 @@ std::vector<double> call_property(const ravodude_tools::Entries& e, double t, co
   return {result};
 }
 
-std::vector<double> call_isotherm(const ravodude_tools::Entries& e, double t, const double* x,
-                                  int64_t nc) {
+std::vector<double> call_isotherm(const ravodude_tools::Entries& e, double t, const double* x, int64_t nc) {
   double state[4] = {t, 0.0, 0.0, 0.0};
   std::memcpy(state + 1, x, static_cast<size_t>(nc) * sizeof(double));
   const int64_t counts[3] = {nc, 0, 0};
@@ -166,8 +162,8 @@ TEST_P(ArrayLoop, EveryStateHasTheBitsOfItsOwnCallWholeOrInPieces) {
       int64_t istat = 1;
       auto run = [&](std::vector<double>& out, int64_t begin, int64_t end) {
         return evaluate_into(loop, routine.address(module), routine.kind, nc, 2, grid.shape,
-                             reinterpret_cast<const char*>(grid.t_block.data()), kF64, grid.t_strides,
-                             x, kF64, x_strides, out.data(), begin, end, &istat);
+                             reinterpret_cast<const char*>(grid.t_block.data()), kF64, grid.t_strides, x, kF64,
+                             x_strides, out.data(), begin, end, &istat);
       };
       ASSERT_EQ(run(whole, 0, kStates), -1);
       const int64_t bounds[] = {0, 3, 7, 13, kStates};  // pieces that start and end inside rows
@@ -206,13 +202,20 @@ class ArrayLoopInputs : public testing::Test {
 
 double as_double(const void* p, Type type, int i) {
   switch (type) {
-    case kI8: return static_cast<const int8_t*>(p)[i];
-    case kU8: return static_cast<const uint8_t*>(p)[i];
-    case kI32: return static_cast<const int32_t*>(p)[i];
-    case kI64: return static_cast<double>(static_cast<const int64_t*>(p)[i]);
-    case kU64: return static_cast<double>(static_cast<const uint64_t*>(p)[i]);
-    case kF32: return static_cast<const float*>(p)[i];
-    default: return static_cast<const double*>(p)[i];
+    case kI8:
+      return static_cast<const int8_t*>(p)[i];
+    case kU8:
+      return static_cast<const uint8_t*>(p)[i];
+    case kI32:
+      return static_cast<const int32_t*>(p)[i];
+    case kI64:
+      return static_cast<double>(static_cast<const int64_t*>(p)[i]);
+    case kU64:
+      return static_cast<double>(static_cast<const uint64_t*>(p)[i]);
+    case kF32:
+      return static_cast<const float*>(p)[i];
+    default:
+      return static_cast<const double*>(p)[i];
   }
 }
 
@@ -234,17 +237,18 @@ TEST_F(ArrayLoopInputs, IntegersAndFloat32AreConvertedAsTheyAreRead) {
     Type x_type;
     int64_t x_size;
   };
-  const Case cases[] = {{t_i32, kI32, 4, x_i8, kI8, 1}, {t_i64, kI64, 8, x_u8, kU8, 1},
-                        {t_u64, kU64, 8, x_i8, kI8, 1}, {t_f32, kF32, 4, x_u8, kU8, 1}};
+  const Case cases[] = {{t_i32, kI32, 4, x_i8, kI8, 1},
+                        {t_i64, kI64, 8, x_u8, kU8, 1},
+                        {t_u64, kU64, 8, x_i8, kI8, 1},
+                        {t_f32, kF32, 4, x_u8, kU8, 1}};
   for (const Case& c : cases) {
     const int64_t shape[1] = {3};
     const int64_t t_strides[1] = {c.t_size};
     const int64_t x_strides[2] = {0, c.x_size};
     double out[3];
     int64_t istat = 1;
-    ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kTemperature, 3, 1, shape,
-                            static_cast<const char*>(c.t), c.t_type, t_strides,
-                            static_cast<const char*>(c.x), c.x_type, x_strides, out, 0, 3, &istat),
+    ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kTemperature, 3, 1, shape, static_cast<const char*>(c.t),
+                            c.t_type, t_strides, static_cast<const char*>(c.x), c.x_type, x_strides, out, 0, 3, &istat),
               -1);
     for (int i = 0; i < 3; ++i) {
       const double x[3] = {as_double(c.x, c.x_type, 0), as_double(c.x, c.x_type, 1), as_double(c.x, c.x_type, 2)};
@@ -266,15 +270,16 @@ TEST_F(ArrayLoopInputs, ThreadsOverTheirOwnPartsGiveTheBitsOfOneLoop) {
   auto run = [&](std::vector<double>& out, int64_t begin, int64_t end) {
     int64_t istat = 1;
     return evaluate_into(loop, address_of(module.PUGISOC), kPerComponent, 3, 1, shape,
-                         reinterpret_cast<const char*>(t.data()), kF64, t_strides,
-                         reinterpret_cast<const char*>(x), kF64, x_strides, out.data(), begin, end, &istat);
+                         reinterpret_cast<const char*>(t.data()), kF64, t_strides, reinterpret_cast<const char*>(x),
+                         kF64, x_strides, out.data(), begin, end, &istat);
   };
   std::vector<double> whole(3 * kCount), parts(3 * kCount);
   ASSERT_EQ(run(whole, 0, kCount), -1);
   std::vector<int64_t> found(kThreads, 0);
   std::vector<std::thread> threads;
   for (int64_t k = 0; k < kThreads; ++k) {
-    threads.emplace_back([&, k] { found[static_cast<size_t>(k)] = run(parts, kCount * k / kThreads, kCount * (k + 1) / kThreads); });
+    threads.emplace_back(
+        [&, k] { found[static_cast<size_t>(k)] = run(parts, kCount * k / kThreads, kCount * (k + 1) / kThreads); });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(found, std::vector<int64_t>(kThreads, -1));
@@ -315,18 +320,16 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
   const int64_t big[2] = {INT64_MAX, 4};
   double out[2] = {0.0, 0.0};
   int64_t istat = 1;
-  auto run = [&](int32_t kind, int64_t nc, int32_t ndim, const int64_t* s, int32_t t_type, int64_t begin,
-                 int64_t end) {
-    return evaluate_into(loop, address_of(module.PUGVISC), kind, nc, ndim, s, reinterpret_cast<const char*>(t),
-                         t_type, t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, out, begin,
-                         end, &istat);
+  auto run = [&](int32_t kind, int64_t nc, int32_t ndim, const int64_t* s, int32_t t_type, int64_t begin, int64_t end) {
+    return evaluate_into(loop, address_of(module.PUGVISC), kind, nc, ndim, s, reinterpret_cast<const char*>(t), t_type,
+                         t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, out, begin, end, &istat);
   };
-  EXPECT_EQ(run(4, 3, 1, shape, kF64, 0, 2), -2);   // no such kind
+  EXPECT_EQ(run(4, 3, 1, shape, kF64, 0, 2), -2);  // no such kind
   EXPECT_EQ(run(kTemperature, 0, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 4, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 3, 0, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 3, 1, shape, kF80 + 1, 0, 2), -2);  // no such type
-  EXPECT_EQ(run(kTemperature, 3, 1, shape, kF64, 0, 3), -2);  // beyond the states
+  EXPECT_EQ(run(kTemperature, 3, 1, shape, kF64, 0, 3), -2);      // beyond the states
   EXPECT_EQ(run(kTemperature, 3, 1, shape, kF64, 2, 1), -2);
   EXPECT_EQ(run(kTemperature, 3, 2, big, kF64, 0, 1), -2);  // a count beyond int64
   EXPECT_EQ(out[0], 0.0);
@@ -345,12 +348,10 @@ TEST_F(ArrayLoopInputs, TheFirstTemperatureNotAboveZero) {
   EXPECT_EQ(loop.first_not_above_zero(2, shape, last, kF64, strides, 0, 3), -1);
   const int32_t integers[3] = {5, 1, 0};
   const int64_t one_axis[1] = {3}, int_strides[1] = {sizeof(int32_t)};
-  EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), kI32, int_strides,
-                                      0, 3),
+  EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), kI32, int_strides, 0, 3),
             2);
-  EXPECT_EQ(loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), kF80 + 1, int_strides,
-                                      0, 3),
-            -2);
+  EXPECT_EQ(
+      loop.first_not_above_zero(1, one_axis, reinterpret_cast<const char*>(integers), kF80 + 1, int_strides, 0, 3), -2);
 }
 
 // --- Conversions that no floating-point environment changes ---
@@ -388,9 +389,9 @@ std::vector<unsigned char> bytes_of(T value) {
 
 std::vector<Conversion> conversions() {
   const F80 long_300(UINT64_C(0x9600000000000000) | (UINT64_C(1) << 8), 0x4007);  // 300 + 2^-47
-  const F80 long_tie(UINT64_C(0x8000000000000400), 0x3fff);                        // 1 + 2^-53: a tie
-  const F80 long_above(UINT64_C(0x8000000000000c00), 0x3fff);                      // 1 + 3 * 2^-53
-  const F80 long_small(UINT64_C(0x8000000000000000), 0x3bcd);  // 2^-1074, the least subnormal
+  const F80 long_tie(UINT64_C(0x8000000000000400), 0x3fff);                       // 1 + 2^-53: a tie
+  const F80 long_above(UINT64_C(0x8000000000000c00), 0x3fff);                     // 1 + 3 * 2^-53
+  const F80 long_small(UINT64_C(0x8000000000000000), 0x3bcd);                     // 2^-1074, the least subnormal
   const F80 long_nan(UINT64_C(0xc000000000000001) | (UINT64_C(0x5a) << 11), 0x7fff);
   auto f80 = [](const F80& v) { return std::vector<unsigned char>(v.bytes, v.bytes + 16); };
   return {
@@ -486,8 +487,8 @@ TEST_P(ArrayLoopEnvironment, InputsConvertToTheNearestDouble) {
     const InEnvironment env(GetParam());
     for (size_t i = 0; i < cases.size(); ++i) {
       const int64_t shape[1] = {1}, strides[1] = {0};
-      EXPECT_EQ(loop.to_double(1, shape, reinterpret_cast<const char*>(cases[i].bytes.data()), cases[i].type,
-                               strides, &got[i], 0, 1),
+      EXPECT_EQ(loop.to_double(1, shape, reinterpret_cast<const char*>(cases[i].bytes.data()), cases[i].type, strides,
+                               &got[i], 0, 1),
                 -1);
     }
   }
@@ -504,18 +505,21 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
   // float32 temperatures: subnormal, just above zero, zero, ordinary; float32
   // component values with subnormals, one composition per state.
   const uint32_t t[6] = {1, 0x00000100, 0x00800000, 0, 0x80000001, 0x43960000};  // ..., -2^-149, 300
-  const uint32_t x[6][3] = {{0x3e4ccccd, 0x3e99999a, 1},          {0x00000300, 0x3f000000, 0x3f000000},
-                            {0x3f800000, 0, 0x807fffff},          {0x3e4ccccd, 0x3e99999a, 0x3f000000},
-                            {1, 1, 1},                            {0x00400000, 0x3f800000, 0x00000001}};
+  const uint32_t x[6][3] = {{0x3e4ccccd, 0x3e99999a, 1},
+                            {0x00000300, 0x3f000000, 0x3f000000},
+                            {0x3f800000, 0, 0x807fffff},
+                            {0x3e4ccccd, 0x3e99999a, 0x3f000000},
+                            {1, 1, 1},
+                            {0x00400000, 0x3f800000, 0x00000001}};
   const int64_t shape[1] = {6}, t_strides[1] = {4}, x_strides[2] = {12, 4};
   for (const Routine& routine : kRoutines) {
     const int64_t nc = 3, results = routine.kind == kPerComponent ? nc : 1;
     std::vector<double> expected(static_cast<size_t>(6 * results)), got(expected.size());
     auto run = [&](std::vector<double>& out, int64_t* cold, int64_t* negative) {
       int64_t istat = 1;
-      return evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape,
-                           reinterpret_cast<const char*>(t), kF32, t_strides, reinterpret_cast<const char*>(x),
-                           kF32, x_strides, out.data(), 0, 6, &istat, cold, negative);
+      return evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape, reinterpret_cast<const char*>(t),
+                           kF32, t_strides, reinterpret_cast<const char*>(x), kF32, x_strides, out.data(), 0, 6, &istat,
+                           cold, negative);
     };
     int64_t cold_default = -2, cold = -2, negative_default = -2, negative = -2;
     {
@@ -565,11 +569,24 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
 TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   ASSERT_TRUE(loop.evaluate);
   constexpr size_t n = 1500;
-  const double temperatures[] = {8.0,    from_bits(0x401fffffffffffff), from_bits(0x4020000000000001), 0x1p27,
-                                 from_bits(0x419fffffffffffff), 265.34, 185.24, 290.84, -300.0, 0.0, -0.0,
-                                 5e-324, 1e-310, HUGE_VAL, from_bits(0x7ff4000000000bad)};
-  const double values[] = {0.0, -0.0, 0.2, -0.7, 0x1p-512, from_bits(0x1fefffffffffffff), from_bits(0x5fefffffffffffff),
-                           0x1p512, -0x1p-512, 1e-310, 1e308, -HUGE_VAL, from_bits(0x7ff8000000000456)};
+  const double temperatures[] = {8.0,
+                                 from_bits(0x401fffffffffffff),
+                                 from_bits(0x4020000000000001),
+                                 0x1p27,
+                                 from_bits(0x419fffffffffffff),
+                                 265.34,
+                                 185.24,
+                                 290.84,
+                                 -300.0,
+                                 0.0,
+                                 -0.0,
+                                 5e-324,
+                                 1e-310,
+                                 HUGE_VAL,
+                                 from_bits(0x7ff4000000000bad)};
+  const double values[] = {
+      0.0,     -0.0,      0.2,    -0.7,  0x1p-512,  from_bits(0x1fefffffffffffff), from_bits(0x5fefffffffffffff),
+      0x1p512, -0x1p-512, 1e-310, 1e308, -HUGE_VAL, from_bits(0x7ff8000000000456)};
   uint64_t seed = 49;
   auto next = [&seed](uint64_t below) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
@@ -602,8 +619,8 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
         const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
         ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kEngineViscosity, nc, 1, shape,
                                 reinterpret_cast<const char*>(t_bytes.data() + 1), kF64, t_strides,
-                                reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(),
-                                begin, end, &istat),
+                                reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(), begin,
+                                end, &istat),
                   -1);
         if (end == states) break;
       }
@@ -630,8 +647,8 @@ TEST_F(ArrayLoopInputs, ResultsGoWhereTheStridesSay) {
   std::vector<double> contiguous(9);
   int64_t istat = 1;
   ASSERT_EQ(evaluate_into(loop, address_of(module.PUGISOC), kPerComponent, 3, 1, shape,
-                          reinterpret_cast<const char*>(t), kF64, t_strides, reinterpret_cast<const char*>(x),
-                          kF64, x_strides, contiguous.data(), 0, 3, &istat),
+                          reinterpret_cast<const char*>(t), kF64, t_strides, reinterpret_cast<const char*>(x), kF64,
+                          x_strides, contiguous.data(), 0, 3, &istat),
             -1);
   // Backwards by states, the components of a state 5 doubles apart, at an odd address.
   std::vector<unsigned char> block(sizeof(double) * 40 + 1, 0xee);

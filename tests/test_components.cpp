@@ -20,10 +20,10 @@ struct Entry {
 TEST(Components, SinglePrecisionEntriesKeepTheirWidenedBits) {
   using namespace ravodude;
   const Entry entries[] = {
-      {"amw(1)", amw[0], 0x4053870A40000000},   {"amw(2)", amw[1], 0x40460147A0000000},
-      {"amw(3)", amw[2], 0x40550A3D80000000},   {"cpa(1)", cpa[0], 0xC04B453F80000000},
-      {"cpa(2)", cpa[1], 0x4033CB8520000000},   {"cpa(3)", cpa[2], 0xC040F56040000000},
-      {"cpb(1)", cpb[0], 0x3FE38EF34D6A161E},   {"vis_t0(1)", vis_t0[0], 0x40709570A3D70A3D},
+      {"amw(1)", amw[0], 0x4053870A40000000}, {"amw(2)", amw[1], 0x40460147A0000000},
+      {"amw(3)", amw[2], 0x40550A3D80000000}, {"cpa(1)", cpa[0], 0xC04B453F80000000},
+      {"cpa(2)", cpa[1], 0x4033CB8520000000}, {"cpa(3)", cpa[2], 0xC040F56040000000},
+      {"cpb(1)", cpb[0], 0x3FE38EF34D6A161E}, {"vis_t0(1)", vis_t0[0], 0x40709570A3D70A3D},
       {"scale", scale, 0x3F50624DD2F1A9FC},
   };
   for (const Entry& e : entries) EXPECT_EQ(bits(e.stored), e.expected) << e.name;

@@ -59,14 +59,20 @@ TEST(Concurrency, ThreadsAgreeWithOneThread) {
 // (as test_fp_environment.cpp requires).
 const State env_states[] = {
     // Inside every window, a zero component value among them.
-    {300.0, {0.2, 0.3, 0.5}, 3}, {16.0, {0.2, 0.3, 0.5}, 2}, {1e5, {0.2, 0.3, 0.5}, 1},
+    {300.0, {0.2, 0.3, 0.5}, 3},
+    {16.0, {0.2, 0.3, 0.5}, 2},
+    {1e5, {0.2, 0.3, 0.5}, 1},
     {300.0, {0.2, 0.0, 0.5}, 3},
     // Outside: subnormal, huge and tiny values, temperatures that overflow
     // exp and 10^y or make the isotherm write its records, NaN.
-    {300.0, {1e-310, 0.3, 0.5}, 3}, {300.0, {1e300, -1e300, 0.5}, 3}, {1e-300, {0.2, 0.3, 0.5}, 3},
-    {7.0, {0.2, 0.3, 0.5}, 3}, {-5.0, {0.2, 0.3, 0.5}, 3}, {0.0, {0.2, 0.3, 0.5}, 2}, {nan, {0.2, 0.3, 0.5}, 3},
+    {300.0, {1e-310, 0.3, 0.5}, 3},
+    {300.0, {1e300, -1e300, 0.5}, 3},
+    {1e-300, {0.2, 0.3, 0.5}, 3},
+    {7.0, {0.2, 0.3, 0.5}, 3},
+    {-5.0, {0.2, 0.3, 0.5}, 3},
+    {0.0, {0.2, 0.3, 0.5}, 2},
+    {nan, {0.2, 0.3, 0.5}, 3},
 };
-
 
 TEST(Concurrency, ThreadsInDifferentEnvironmentsGetTheDefaultBits) {
   records_to_null_device();
@@ -117,8 +123,8 @@ TEST(Concurrency, ThreadsInDifferentEnvironmentsGetTheDefaultBits) {
           ++wrong;
           const State& s = env_states[call % n_states];
           char line[160];
-          std::snprintf(line, sizeof line, "%s ts=%g x=(%g, %g, %g) nc=%lld:", name_of(r), s.ts, s.x[0], s.x[1],
-                        s.x[2], static_cast<long long>(s.nc));
+          std::snprintf(line, sizeof line, "%s ts=%g x=(%g, %g, %g) nc=%lld:", name_of(r), s.ts, s.x[0], s.x[1], s.x[2],
+                        static_cast<long long>(s.nc));
           failures[t] += line + why + "\n";
         }
       }
@@ -130,8 +136,7 @@ TEST(Concurrency, ThreadsInDifferentEnvironmentsGetTheDefaultBits) {
     EXPECT_EQ(missing[t], "") << "thread " << t << " (" << name << ")";
     EXPECT_EQ(failures[t], "") << "thread " << t << " (" << name << ")";
     if (no_traps[t])
-      std::printf("this processor cannot trap floating-point exceptions: thread %zu (%s) ran without traps\n", t,
-                  name);
+      std::printf("this processor cannot trap floating-point exceptions: thread %zu (%s) ran without traps\n", t, name);
   }
 }
 

@@ -127,8 +127,7 @@ std::string reference_ts_field(double ts) {
     const int exponent = std::atoi(e + 1);
     *e = '\0';
     char shaped[512];
-    std::snprintf(shaped, sizeof shaped, "%s%sE%c%03d", sign, text, exponent < 0 ? '-' : '+',
-                  std::abs(exponent));
+    std::snprintf(shaped, sizeof shaped, "%s%sE%c%03d", sign, text, exponent < 0 ? '-' : '+', std::abs(exponent));
     std::snprintf(field, sizeof field, "%24s", shaped);
   }
   return field;
@@ -145,11 +144,21 @@ TEST(DiagLine, AgreesWithPrintfOverAMillionDoubles) {
     double ts;
     switch (i % 6) {
       case 0:
-      case 1: ts = from_bits(rng()); break;  // every magnitude, both signs
-      case 2: ts = near_tenth(rng); break;
-      case 3: ts = near_top(rng); break;
-      case 4: ts = carries(rng) * std::pow(10.0, static_cast<int>(rng() % 16) - 1); break;
-      default: ts = static_cast<double>(halves(rng)) + 0.5; break;  // ties at q = 0
+      case 1:
+        ts = from_bits(rng());
+        break;  // every magnitude, both signs
+      case 2:
+        ts = near_tenth(rng);
+        break;
+      case 3:
+        ts = near_top(rng);
+        break;
+      case 4:
+        ts = carries(rng) * std::pow(10.0, static_cast<int>(rng() % 16) - 1);
+        break;
+      default:
+        ts = static_cast<double>(halves(rng)) + 0.5;
+        break;  // ties at q = 0
     }
     if (rng() & 1) ts = -ts;
     const std::string got = ts_field(ts);

@@ -71,8 +71,7 @@ TEST(DiagWriter, NeverWritesIntoAFileThatLaterBecomesDescriptorOne) {
   const std::string data = (dir.path() / "data").string();
   const ChildResult rebound = run_child({host, "rebind", data}, Stdout::file);
   EXPECT_EQ(rebound.status, 0) << rebound.err;
-  EXPECT_EQ(rebound.out, record(1, -1) + record(2, -1) + record(3, -1) + record(1, -2) +
-                             record(2, -2) + record(3, -2));
+  EXPECT_EQ(rebound.out, record(1, -1) + record(2, -1) + record(3, -1) + record(1, -2) + record(2, -2) + record(3, -2));
   EXPECT_EQ(slurp(data), "");
 
   const ChildResult late = run_child({host, "late", data}, Stdout::file);
@@ -97,8 +96,11 @@ TEST(DiagWriter, RefusedWriteEndsTheProcessWithStatus38) {
   const Fault faults[] = {
       {"full device", {host, "records", "-5"}, Stdout::full_device, "", true},
       {"pipe without reader", {host, "records", "-5"}, Stdout::pipe_without_reader, "", true},
-      {"file limited to 100 bytes", {host, "limited", "100", "-5"}, Stdout::file,
-       (record(1, -5) + record(2, -5)).substr(0, 100), true},
+      {"file limited to 100 bytes",
+       {host, "limited", "100", "-5"},
+       Stdout::file,
+       (record(1, -5) + record(2, -5)).substr(0, 100),
+       true},
       {"stdout and stderr files limited to 0 bytes", {host, "limited", "0", "-5"}, Stdout::file, "", false},
   };
   for (const Fault& f : faults) {
@@ -196,8 +198,7 @@ TEST(DiagWriter, WaitingWriteInterruptedOrCancelledWritesItsRecords) {
     EXPECT_EQ(r.status, 0) << mode << ": " << r.err;
     EXPECT_TRUE(r.running_while_full) << mode << ": the call did not wait for the reader";
     ASSERT_GT(r.filler, 0u);
-    EXPECT_EQ(r.out.substr(std::min(r.filler, r.out.size())), record(1, -5) + record(2, -5) + record(3, -5))
-        << mode;
+    EXPECT_EQ(r.out.substr(std::min(r.filler, r.out.size())), record(1, -5) + record(2, -5) + record(3, -5)) << mode;
   }
 }
 
@@ -233,8 +234,7 @@ TEST(DiagWriter, ChildrenForkedWhileAThreadWritesWriteTheirOwnRecords) {
 
 TEST(DiagWriter, ConcurrentCallsWriteWholeRecords) {
   constexpr int threads = 8, calls = 200;
-  const ChildResult r =
-      run_child({host, "threads", std::to_string(threads), std::to_string(calls)}, Stdout::file);
+  const ChildResult r = run_child({host, "threads", std::to_string(threads), std::to_string(calls)}, Stdout::file);
   ASSERT_TRUE(r.exited);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.size(), std::size_t{58} * threads * calls * 3);

@@ -48,12 +48,12 @@ TEST(EvalTool, DefaultMixtureTable) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto out = lines(r.out);
   ASSERT_EQ(out.size(), 2u) << r.out;
-  for (const char* name : {"temperature_K", "molar_mass", "heat_capacity", "enthalpy", "viscosity",
-                           "loading_1", "loading_2", "loading_3"})
+  for (const char* name :
+       {"temperature_K", "molar_mass", "heat_capacity", "enthalpy", "viscosity", "loading_1", "loading_2", "loading_3"})
     EXPECT_NE(out[0].find(name), std::string::npos) << name;
   // Shortest round-trip texts of the published values at 300 K.
-  for (const char* value : {"70.90500144958496", "0.07404012904119872", "1.98797791666127",
-                            "0.000561857206375202", "0.000356846999057278", "0.003218142488330847"})
+  for (const char* value : {"70.90500144958496", "0.07404012904119872", "1.98797791666127", "0.000561857206375202",
+                            "0.000356846999057278", "0.003218142488330847"})
     EXPECT_NE(out[1].find(value), std::string::npos) << value;
 }
 
@@ -65,8 +65,9 @@ TEST(EvalTool, SweepAsCsv) {
   EXPECT_EQ(out[0], "temperature_K,molar_mass,heat_capacity,enthalpy,viscosity,loading_1");
   EXPECT_EQ(out[1].substr(0, 4), "200,");
   EXPECT_EQ(out[2].substr(0, 4), "250,");
-  EXPECT_EQ(out[3], "300,78.11000061035156,0.10646866963378906,2.8586844295004252,"
-                    "0.0005786547294586288,0.002899664208962446");
+  EXPECT_EQ(out[3],
+            "300,78.11000061035156,0.10646866963378906,2.8586844295004252,"
+            "0.0005786547294586288,0.002899664208962446");
 
   const ChildResult stepped = run_tool({"--from", "250", "--to", "300", "--step", "25", "--csv"});
   EXPECT_EQ(lines(stepped.out).size(), 4u) << stepped.out;
@@ -159,19 +160,23 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
       {{"--states", "-", "--points", "3"}, "--points cannot be combined with --states, whose lines give the states"},
       {{"-x", "0.5", "-x", "0.5", "-x", "0.5"},
        "--composition was given 3 times; give its values once, as in -x 0.2 0.3 0.5"},
-      {{"-x", "0.5", "--composition", "0.5"}, "--composition was given twice; give its values once, as in -x 0.2 0.3 0.5"},
-      {{"-t", "-5"}, "the temperature is -5 K, at or below zero, where the isotherm gives no loading: give "
-                     "--write-records to compute it all the same, or leave the loadings out (--property)"},
+      {{"-x", "0.5", "--composition", "0.5"},
+       "--composition was given twice; give its values once, as in -x 0.2 0.3 0.5"},
+      {{"-t", "-5"},
+       "the temperature is -5 K, at or below zero, where the isotherm gives no loading: give "
+       "--write-records to compute it all the same, or leave the loadings out (--property)"},
       {{"-t", "0", "--property", "enthalpy,loading"},
        "the temperature is 0 K, at or below zero, where the isotherm gives no loading: give "
        "--write-records to compute it all the same, or leave the loadings out (--property)"},
       {{"--from", "300", "--to", "-1", "--step", "-301"},
        "the sweep reaches -1 K, at or below zero, where the isotherm gives no loading: give "
        "--write-records to compute it all the same, or leave the loadings out (--property)"},
-      {{"--property", "density"}, "--property: there is no property 'density'; the properties are molar_mass, "
-                                  "heat_capacity, enthalpy, viscosity, loading"},
-      {{"--property", "enthalpy,"}, "--property: there is no property ''; the properties are molar_mass, "
-                                    "heat_capacity, enthalpy, viscosity, loading"},
+      {{"--property", "density"},
+       "--property: there is no property 'density'; the properties are molar_mass, "
+       "heat_capacity, enthalpy, viscosity, loading"},
+      {{"--property", "enthalpy,"},
+       "--property: there is no property ''; the properties are molar_mass, "
+       "heat_capacity, enthalpy, viscosity, loading"},
       {{"--property", "loading,viscosity,loading"}, "--property names loading twice"},
       {{"--states", "-", "-t", "300"}, "-t cannot be combined with --states, whose lines give the states"},
       {{"--states", "-", "-x", "1"}, "-x cannot be combined with --states, whose lines give the states"},
@@ -187,8 +192,9 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
       {{"--csv=true"}, "--csv takes no value"},
       {{"-x", "0.2", "--bogus"}, "there is no option --bogus (see --help)"},
       {{"-x", "0.2", "--"}, "there is no option -- (see --help)"},
-      {{"--property="}, "--property: there is no property ''; the properties are molar_mass, "
-                        "heat_capacity, enthalpy, viscosity, loading"},
+      {{"--property="},
+       "--property: there is no property ''; the properties are molar_mass, "
+       "heat_capacity, enthalpy, viscosity, loading"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -203,7 +209,9 @@ TEST(EvalTool, BadInputGetsOneLineAndStatus2) {
     }
   }
   // The loader's own words follow the tool's.
-  EXPECT_EQ(run_tool({"--module", "no-such-module.so"}).err.rfind("ravodude-eval: cannot load module 'no-such-module.so': ", 0), 0u);
+  EXPECT_EQ(run_tool({"--module", "no-such-module.so"})
+                .err.rfind("ravodude-eval: cannot load module 'no-such-module.so': ", 0),
+            0u);
   EXPECT_NE(run_tool({"--module", PARTIAL_MODULE_PATH}).err.find("does not export SU55IF_PUGVISC"), std::string::npos);
 }
 
@@ -248,8 +256,9 @@ TEST(EvalTool, RecordsGoToStandardError) {
   EXPECT_EQ(out[1].find("-5  78"), std::string::npos);  // a table row, not a record
   EXPECT_NE(out[1].find("nan"), std::string::npos);
   const char* minus_five = "  -5.00000000000000     ";
-  const std::string warning = "ravodude-eval: warning: a temperature of -5 K, at or below zero, where the "
-                              "formulas give no physical values\n";
+  const std::string warning =
+      "ravodude-eval: warning: a temperature of -5 K, at or below zero, where the "
+      "formulas give no physical values\n";
   EXPECT_EQ(one.err, warning + record(1, minus_five) + record(2, minus_five) + record(3, minus_five));
 
   const ChildResult sweep =
@@ -262,11 +271,12 @@ TEST(EvalTool, RecordsGoToStandardError) {
   EXPECT_EQ(csv[2].substr(0, 2), "0,");
   const char* minus_one = "  -1.00000000000000     ";
   const char* zero = "  0.000000000000000E+000";
-  EXPECT_EQ(sweep.err, "ravodude-eval: warning: a temperature of -1 K, at or below zero, where the formulas give "
-                       "no physical values\n" +
-                           record(1, minus_one) + record(2, minus_one) + record(1, zero) + record(2, zero) +
-                           "ravodude-eval: warning: loading is NaN at 1 K with the component values 1, 2: the formulas "
-                           "give no number there in doubles\n");
+  EXPECT_EQ(sweep.err,
+            "ravodude-eval: warning: a temperature of -1 K, at or below zero, where the formulas give "
+            "no physical values\n" +
+                record(1, minus_one) + record(2, minus_one) + record(1, zero) + record(2, zero) +
+                "ravodude-eval: warning: loading is NaN at 1 K with the component values 1, 2: the formulas "
+                "give no number there in doubles\n");
 }
 
 // States the formulas are not meant for, computed when asked for, with one
@@ -276,22 +286,25 @@ TEST(EvalTool, WarningsForStatesOutsideThePhysics) {
   ASSERT_EQ(cold.status, 0) << cold.err;
   EXPECT_EQ(lines(cold.out), (std::vector<std::string>{"temperature_K,heat_capacity,viscosity",
                                                        "-5,-0.02384075321342627,1.308125829195e-115"}));
-  EXPECT_EQ(cold.err, "ravodude-eval: warning: a temperature of -5 K, at or below zero, where the formulas give "
-                      "no physical values\n");
+  EXPECT_EQ(cold.err,
+            "ravodude-eval: warning: a temperature of -5 K, at or below zero, where the formulas give "
+            "no physical values\n");
 
   const ChildResult negative = run_tool({"-x", "-0.2", "0.3", "--property", "molar_mass", "--csv"});
   ASSERT_EQ(negative.status, 0) << negative.err;
   EXPECT_EQ(lines(negative.out)[1], "300,-2.4190006256103516");
-  EXPECT_EQ(negative.err, "ravodude-eval: warning: a negative component value, -0.2, which the formulas take as given\n");
+  EXPECT_EQ(negative.err,
+            "ravodude-eval: warning: a negative component value, -0.2, which the formulas take as given\n");
 
   // A NaN result above 0 K draws one warning per property, for its first state.
-  const char* nan_loading = "warning: loading is NaN at 2 K with the component values 1, 2: the formulas give no "
-                            "number there in doubles\n";
+  const char* nan_loading =
+      "warning: loading is NaN at 2 K with the component values 1, 2: the formulas give no "
+      "number there in doubles\n";
   const ChildResult nan_sweep =
       run_tool({"--from", "2", "--to", "5", "--points", "2", "-x", "1", "2", "--property", "loading", "--csv"});
   ASSERT_EQ(nan_sweep.status, 0) << nan_sweep.err;
-  EXPECT_EQ(lines(nan_sweep.out), (std::vector<std::string>{"temperature_K,loading_1,loading_2", "2,nan,0",
-                                                            "5,nan,0"}));
+  EXPECT_EQ(lines(nan_sweep.out),
+            (std::vector<std::string>{"temperature_K,loading_1,loading_2", "2,nan,0", "5,nan,0"}));
   EXPECT_EQ(nan_sweep.err, std::string("ravodude-eval: ") + nan_loading);
   const ChildResult nan_file = run_child({tool, "--states", "-", "--property", "loading", "--csv"}, Stdout::file,
                                          feed("300 1 2\n2 1 2\n5 1 2\n"));
@@ -325,11 +338,12 @@ TEST(EvalTool, ChosenProperties) {
   for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
   ASSERT_EQ(cells.size(), 7u);
 
-  const ChildResult some = run_tool({"-t", "350", "-x", "0.4", "0.6", "--csv", "--property", "loading, viscosity,molar_mass"});
+  const ChildResult some =
+      run_tool({"-t", "350", "-x", "0.4", "0.6", "--csv", "--property", "loading, viscosity,molar_mass"});
   ASSERT_EQ(some.status, 0) << some.err;
-  EXPECT_EQ(lines(some.out), (std::vector<std::string>{"temperature_K,loading_1,loading_2,viscosity,molar_mass",
-                                                       "350," + cells[5] + "," + cells[6] + "," + cells[4] + "," +
-                                                           cells[1]}));
+  EXPECT_EQ(lines(some.out),
+            (std::vector<std::string>{"temperature_K,loading_1,loading_2,viscosity,molar_mass",
+                                      "350," + cells[5] + "," + cells[6] + "," + cells[4] + "," + cells[1]}));
 }
 
 // States from a file or standard input give the rows of the same states typed
@@ -346,8 +360,8 @@ TEST(EvalTool, StatesFromAFile) {
   const std::string file = (dir.path() / "states.csv").string();
   std::ofstream(file, std::ios::binary) << input;
   std::vector<std::string> expected = {"temperature_K,heat_capacity,loading_1,loading_2,loading_3"};
-  const std::vector<std::vector<std::string>> typed = {{"-t", "300"}, {"-t", "350", "-x", "0.4", "0.6"},
-                                                       {"-t", "250", "-x", "1"}};
+  const std::vector<std::vector<std::string>> typed = {
+      {"-t", "300"}, {"-t", "350", "-x", "0.4", "0.6"}, {"-t", "250", "-x", "1"}};
   for (const auto& args : typed) {
     std::vector<std::string> with = args;
     for (const char* a : {"--csv", "--property", "heat_capacity,loading"}) with.push_back(a);
@@ -362,8 +376,8 @@ TEST(EvalTool, StatesFromAFile) {
   EXPECT_EQ(from_file.err, "");
   EXPECT_EQ(lines(from_file.out), expected);
 
-  const ChildResult from_stdin = run_child({tool, "--states", "-", "--csv", "--property", "heat_capacity,loading"},
-                                           Stdout::file, feed(input));
+  const ChildResult from_stdin =
+      run_child({tool, "--states", "-", "--csv", "--property", "heat_capacity,loading"}, Stdout::file, feed(input));
   ASSERT_EQ(from_stdin.status, 0) << from_stdin.err;
   EXPECT_EQ(lines(from_stdin.out), expected);
 
@@ -398,28 +412,32 @@ TEST(EvalTool, BadStateLines) {
       {"nan,1", "field 1: the temperature must be a finite number, not 'nan'"},
       {"310,1,-inf", "field 3: the component value must be a finite number, not '-inf'"},
       {"310,1e999", "field 2: the component value is out of the range of a double: '1e999'"},
-      {"0,1", "field 1: the temperature is 0 K, at or below zero, where the isotherm gives no loading: give "
-              "--write-records to compute it all the same, or leave the loadings out (--property)"},
+      {"0,1",
+       "field 1: the temperature is 0 K, at or below zero, where the isotherm gives no loading: give "
+       "--write-records to compute it all the same, or leave the loadings out (--property)"},
       {"kelvin,x", "field 1: the temperature is not a number: 'kelvin'"},  // a header only on the first line
       {"310;1", "field 1: a semicolon inside '310;1': the fields of this input are separated by commas, as on line 1"},
   };
   for (const auto& c : cases) {
-    const ChildResult r = run_child({tool, "--states", "-", "--csv", "--property", "molar_mass,loading"},
-                                    Stdout::file, feed(std::string("300,1\n# comment\n") + c.line + "\n400,1\n"));
+    const ChildResult r = run_child({tool, "--states", "-", "--csv", "--property", "molar_mass,loading"}, Stdout::file,
+                                    feed(std::string("300,1\n# comment\n") + c.line + "\n400,1\n"));
     EXPECT_TRUE(r.exited) << c.line;
     EXPECT_EQ(r.status, 2) << c.line;
-    EXPECT_EQ(r.out, "temperature_K,molar_mass,loading_1,loading_2,loading_3\n300,78.11000061035156,"
-                     "0.002899664208962446,,\n") << c.line;
+    EXPECT_EQ(r.out,
+              "temperature_K,molar_mass,loading_1,loading_2,loading_3\n300,78.11000061035156,"
+              "0.002899664208962446,,\n")
+        << c.line;
     EXPECT_EQ(r.err, std::string("ravodude-eval: standard input, line 3, ") + c.says + "\n") << c.line;
   }
   // Without the loadings a state at or below zero is computed, with a warning
   // that names its line, once.
-  const ChildResult cold = run_child({tool, "--states", "-", "--csv", "--property", "molar_mass"}, Stdout::file,
-                                     feed("300 1\n-1 1\n0 2\n"));
+  const ChildResult cold =
+      run_child({tool, "--states", "-", "--csv", "--property", "molar_mass"}, Stdout::file, feed("300 1\n-1 1\n0 2\n"));
   ASSERT_EQ(cold.status, 0) << cold.err;
   EXPECT_EQ(lines(cold.out).size(), 4u);
-  EXPECT_EQ(cold.err, "ravodude-eval: standard input, line 2: warning: a temperature of -1 K, at or below zero, "
-                      "where the formulas give no physical values\n");
+  EXPECT_EQ(cold.err,
+            "ravodude-eval: standard input, line 2: warning: a temperature of -1 K, at or below zero, "
+            "where the formulas give no physical values\n");
 }
 
 // Each dialect that spreadsheets and editors write reads as the same states
@@ -450,8 +468,14 @@ TEST(EvalTool, StateFileDialects) {
       {"CR LF", "300,0.2,0.3,0.5\r\n350,0.4,0.6\r\n", ""},
       {"CR alone", "300 0.2 0.3 0.5\r350 0.4 0.6\r", ""},
       {"no last line end", "300,0.2,0.3,0.5\n350,0.4,0.6", ""},
-      {"byte-order mark", "\xEF\xBB\xBF" "300,0.2,0.3,0.5\n350,0.4,0.6\n", ""},
-      {"byte-order mark and header", "\xEF\xBB\xBF" "T;x1;x2;x3\n300;0,2;0,3;0,5\n350;0,4;0,6\n", ""},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "300,0.2,0.3,0.5\n350,0.4,0.6\n",
+       ""},
+      {"byte-order mark and header",
+       "\xEF\xBB\xBF"
+       "T;x1;x2;x3\n300;0,2;0,3;0,5\n350;0,4;0,6\n",
+       ""},
       {"quoted header", "\"T\",\"x 1\"\n300,0.2,0.3,0.5\n350,0.4,0.6\n", ""},
       {"comments and blank lines", "# by hand\nT x1 x2 x3\n\n300 0.2 0.3 0.5 # first\n350 0.4 0.6\n", ""},
       {"one sign", "+300,+0.2,0.3,0.5\n350,0.4,+0.6\n", ""},
@@ -474,8 +498,21 @@ TEST(EvalTool, StateFileDialects) {
       {"empty first cell", ";0,5\n", "line 1, field 1: the temperature is missing"},
       {"quote not closed", "300,\"0.2\n", "line 1, field 2: a quote that is not closed"},
       {"text after a quote", "300,\"0.2\"5\n", "line 1, field 2: text after the closing quote of '0.2'"},
-      {"UTF-16", std::string("\xFF\xFE" "3\0" "0\0" "0\0", 8), "line 1: UTF-16 text: save it as UTF-8 or ASCII"},
-      {"UTF-16 without its mark", std::string("3\0" "0\0" "0\0" " \0" "1\0" "\n\0", 12),
+      {"UTF-16",
+       std::string("\xFF\xFE"
+                   "3\0"
+                   "0\0"
+                   "0\0",
+                   8),
+       "line 1: UTF-16 text: save it as UTF-8 or ASCII"},
+      {"UTF-16 without its mark",
+       std::string("3\0"
+                   "0\0"
+                   "0\0"
+                   " \0"
+                   "1\0"
+                   "\n\0",
+                   12),
        "line 1: a NUL byte, as UTF-16 text holds: save the file as UTF-8 or ASCII"},
       {"a long field", std::string(50'000, '9') + "x,1\n",
        std::string("line 1, field 1: the temperature is not a number: '").append(40, '9').append("...'")},
@@ -586,9 +623,9 @@ TEST(EvalTool, VersionAndHelp) {
     EXPECT_NE(line->find(o.description), std::string::npos) << *line;
   }
   EXPECT_EQ(help.out.find("TEXT"), std::string::npos);
-  for (const char* said : {"ravodude-eval sends to standard error", "temperatures in kelvin", "docs/model.md",
-                           "/usr/share/doc/ravodude/", "printed in the order given",
-                           "38 when the module cannot write a\ndiagnostic record"})
+  for (const char* said :
+       {"ravodude-eval sends to standard error", "temperatures in kelvin", "docs/model.md", "/usr/share/doc/ravodude/",
+        "printed in the order given", "38 when the module cannot write a\ndiagnostic record"})
     EXPECT_NE(help.out.find(said), std::string::npos) << said;
 }
 

@@ -23,9 +23,9 @@
 #include <array>
 #include <cfenv>
 #include <cfloat>
-#include <cstdio>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,8 +33,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <random>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #if defined(_WIN32)
@@ -83,23 +83,60 @@ void leave() {
 #endif
 }
 
-
 // --- The workload ---
 
-constexpr Routine routines[] = {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
-                                Routine::viscosity, Routine::isotherm};
+constexpr Routine routines[] = {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity, Routine::viscosity,
+                                Routine::isotherm};
 
 // Temperatures around every threshold of the formulas: 1/ts overflowing,
 // 10^y and exp overflowing and going subnormal, cp's cube overflowing, the
 // square root of a negative or zero temperature, and the diagnostic record's
 // fixed and exponent forms.
 std::vector<double> temperatures() {
-  std::vector<double> ts = {-inf, -DBL_MAX, -1e300, -1234567890123455.5, -999999999999999.5,
-                            -123456789012344.5, -1e15, -273.15, -9.999999999999998, -5.5, -5.0, -0.5,
-                            -0.09999999999999949, -1e-5, -1e-300, -1e-310, -5e-324, -0.0, 0.0, 5e-324,
-                            1e-310, DBL_MIN, 1e-300, 1e-5, 0.5, 1.0, 5.5, 6.0, 50.0, 185.24, 265.34,
-                            double(273.15f), 290.84, 300.0, 1000.0, 1e5, 1e100, 1e102, 1e103, 1e150, 1e300,
-                            DBL_MAX, inf, nan};
+  std::vector<double> ts = {-inf,
+                            -DBL_MAX,
+                            -1e300,
+                            -1234567890123455.5,
+                            -999999999999999.5,
+                            -123456789012344.5,
+                            -1e15,
+                            -273.15,
+                            -9.999999999999998,
+                            -5.5,
+                            -5.0,
+                            -0.5,
+                            -0.09999999999999949,
+                            -1e-5,
+                            -1e-300,
+                            -1e-310,
+                            -5e-324,
+                            -0.0,
+                            0.0,
+                            5e-324,
+                            1e-310,
+                            DBL_MIN,
+                            1e-300,
+                            1e-5,
+                            0.5,
+                            1.0,
+                            5.5,
+                            6.0,
+                            50.0,
+                            185.24,
+                            265.34,
+                            double(273.15f),
+                            290.84,
+                            300.0,
+                            1000.0,
+                            1e5,
+                            1e100,
+                            1e102,
+                            1e103,
+                            1e150,
+                            1e300,
+                            DBL_MAX,
+                            inf,
+                            nan};
   // 10^y through the subnormal range (ts just below -1.6) and through
   // overflow (just below 1.8); the isotherm's exp near overflow (5 to 7 K).
   for (const auto& [low, high] : {std::pair{-1.9, -1.6}, std::pair{1.6, 1.9}, std::pair{4.5, 7.0}})
@@ -126,8 +163,8 @@ std::vector<Boundary> boundaries() {
   // be exact.
   for (Routine r : {Routine::enthalpy, Routine::heat_capacity, Routine::viscosity, Routine::isotherm}) {
     const double low = r == Routine::isotherm ? 16.0 : 8.0, high = 0x1p27;
-    for (const auto& [t, in] : {std::pair{low, true}, std::pair{below(low), false}, std::pair{below(high), true},
-                                std::pair{high, false}})
+    for (const auto& [t, in] :
+         {std::pair{low, true}, std::pair{below(low), false}, std::pair{below(high), true}, std::pair{high, false}})
       all.push_back({r, {t, {0.1, 0.2, 0.3}, 3}, in});
   }
   // The component values' window of all but the isotherm: zero or 2^-512 to
@@ -144,10 +181,9 @@ std::vector<Boundary> boundaries() {
       }
   }
   // The isotherm's: +0 or positive, 2^-256 to below 2^256.
-  for (const auto& [x, in] :
-       {std::pair{0x1p-256, true}, std::pair{below(0x1p-256), false}, std::pair{below(0x1p256), true},
-        std::pair{0x1p256, false}, std::pair{-0x1p-256, false}, std::pair{0.0, true}, std::pair{-0.0, false},
-        std::pair{0x1p-1074, false}})
+  for (const auto& [x, in] : {std::pair{0x1p-256, true}, std::pair{below(0x1p-256), false},
+                              std::pair{below(0x1p256), true}, std::pair{0x1p256, false}, std::pair{-0x1p-256, false},
+                              std::pair{0.0, true}, std::pair{-0.0, false}, std::pair{0x1p-1074, false}})
     for (std::int64_t nc = 1; nc <= 3; ++nc) {
       State st{300.0, {0.1, 0.2, 0.3}, nc};
       st.x[nc - 1] = x;
@@ -203,8 +239,8 @@ std::vector<State> aimed_states();
 
 std::vector<State> states() {
   const double component_sets[][3] = {
-      {0.2, 0.3, 0.5},          {1e-310, 2.5e-320, 5e-324}, {1e300, -1e300, DBL_MAX},
-      {inf, 1.0, -inf},         {nan, 0.5, 0.25},           {-0.0, 1.0, DBL_MIN},
+      {0.2, 0.3, 0.5},  {1e-310, 2.5e-320, 5e-324}, {1e300, -1e300, DBL_MAX},
+      {inf, 1.0, -inf}, {nan, 0.5, 0.25},           {-0.0, 1.0, DBL_MIN},
   };
   std::vector<State> all;
   for (double t : temperatures()) {
@@ -217,7 +253,6 @@ std::vector<State> states() {
   for (const State& st : aimed_states()) all.push_back(st);
   return all;
 }
-
 
 // --- Aimed states ---
 //
@@ -291,9 +326,7 @@ std::vector<Aim> make_aims() {
   // the other value is 0.
   const auto pair = [&](Routine r, double ts, int i, int j, double vi, double vj) {
     for (int scale = 0; scale < 3; ++scale) {
-      const double s = scale == 0   ? 1.0
-                       : scale == 1 ? scale_least_to(-512, {vi, vj})
-                                    : scale_largest_to(512, {vi, vj});
+      const double s = scale == 0 ? 1.0 : scale == 1 ? scale_least_to(-512, {vi, vj}) : scale_largest_to(512, {vi, vj});
       State st{ts, {0.0, 0.0, 0.0}, std::max(i, j) + 1};
       st.x[i] = s * vj;
       st.x[j] = -s * vi;
@@ -408,8 +441,7 @@ std::vector<State> aimed_states() {
       for (std::int64_t nc = reads; nc <= 3; ++nc) {
         double ts = root.ts;
         for (int k = 0; k < 2; ++k) ts = std::nextafter(ts, -inf);
-        for (int k = -2; k <= 2; ++k, ts = std::nextafter(ts, inf))
-          all.push_back({ts, {s * x1, s * x2, s * x3}, nc});
+        for (int k = -2; k <= 2; ++k, ts = std::nextafter(ts, inf)) all.push_back({ts, {s * x1, s * x2, s * x3}, nc});
       }
   }
   return all;
@@ -427,8 +459,8 @@ class Records {
     double results[1];
     std::int64_t istat = 0;
 #if defined(_WIN32)
-    file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
     SetStdHandle(STD_OUTPUT_HANDLE, file_);
     module().PUGISOC(below_zero, counts, results, nullptr, pos, &at, &istat, nullptr, nullptr, nullptr, nullptr);
@@ -562,8 +594,8 @@ TEST_P(HostEnvironment, EveryExportGivesTheDefaultBitsAndLeavesTheControlsAlone)
         why += " flags " + hex(e.flags) + " not " + hex(host_flags | want.flags) + ";";
       if (!why.empty()) {
         ++failures;
-        ADD_FAILURE() << name_of(routines[k]) << " ts=" << s.ts << " x=(" << s.x[0] << ", " << s.x[1] << ", "
-                      << s.x[2] << ") nc=" << s.nc << ":" << why;
+        ADD_FAILURE() << name_of(routines[k]) << " ts=" << s.ts << " x=(" << s.x[0] << ", " << s.x[1] << ", " << s.x[2]
+                      << ") nc=" << s.nc << ":" << why;
       }
     }
   }
@@ -612,13 +644,21 @@ TEST(DefaultEnvironment, TheAimedStatesHitWhatTheyAimAt) {
     for (double v : got) {
       bool hit = false;
       switch (a.claim) {
-        case Claim::cancels: hit = v == 0.0 && inside(a); break;
-        case Claim::least: hit = v != 0.0 && std::isfinite(v); break;
-        case Claim::at_or_beyond_pole: hit = v > 0.0 || v == -inf; break;
-        case Claim::before_pole: hit = v < 0.0 && std::isfinite(v); break;
+        case Claim::cancels:
+          hit = v == 0.0 && inside(a);
+          break;
+        case Claim::least:
+          hit = v != 0.0 && std::isfinite(v);
+          break;
+        case Claim::at_or_beyond_pole:
+          hit = v > 0.0 || v == -inf;
+          break;
+        case Claim::before_pole:
+          hit = v < 0.0 && std::isfinite(v);
+          break;
       }
-      EXPECT_TRUE(hit) << name_of(a.routine) << " ts=" << s.ts << " x=(" << std::hexfloat << s.x[0] << ", "
-                       << s.x[1] << ", " << s.x[2] << ")" << std::defaultfloat << " nc=" << s.nc << ": " << v;
+      EXPECT_TRUE(hit) << name_of(a.routine) << " ts=" << s.ts << " x=(" << std::hexfloat << s.x[0] << ", " << s.x[1]
+                       << ", " << s.x[2] << ")" << std::defaultfloat << " nc=" << s.nc << ": " << v;
     }
   }
 }

@@ -331,8 +331,9 @@ TEST(MathSubnormal, SmallestResultsFarFromMidpoints) {
       detail::finish(f == Fn::exp ? detail::accurate_exp(x, &m) : detail::accurate_pow10(x, &m), m, &settled);
       if (!settled) ++unsettled;
     }
-    std::printf("%-6s %lld midpoints of subnormal results below 2^%d: nearest approach 2^%.1f times the margin, at %a\n",
-                name(f), static_cast<long long>(count), width - 1074, std::log2(nearest), nearest_arg);
+    std::printf(
+        "%-6s %lld midpoints of subnormal results below 2^%d: nearest approach 2^%.1f times the margin, at %a\n",
+        name(f), static_cast<long long>(count), width - 1074, std::log2(nearest), nearest_arg);
     EXPECT_GT(nearest, 1.0) << name(f);
     EXPECT_EQ(misrounded, 0) << name(f);
     EXPECT_EQ(unsettled, 0) << name(f);

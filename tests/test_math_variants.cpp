@@ -54,8 +54,9 @@ TEST(MathVariants, SameBitsWithAndWithoutFusedMultiplyAdd) {
     const double e[2] = {math::exp_plain(x), math::exp_with_fma(x)};
     const double p[2] = {math::pow10_plain(x), math::pow10_with_fma(x)};
     if (bits(e[0]) != bits(e[1]) || bits(p[0]) != bits(p[1])) {
-      if (++differing <= 5) ADD_FAILURE() << std::hexfloat << "x = " << x << ": exp " << e[0] << " / " << e[1]
-                                          << ", pow10 " << p[0] << " / " << p[1];
+      if (++differing <= 5)
+        ADD_FAILURE() << std::hexfloat << "x = " << x << ": exp " << e[0] << " / " << e[1] << ", pow10 " << p[0]
+                      << " / " << p[1];
     }
     // The reductions where the fast path takes them (below, Dekker's product
     // would underflow).

@@ -60,13 +60,19 @@ TEST(NanResults, TakeTheFirstNaNInputOrTheDefault) {
       // A signalling NaN comes back quiet with its payload; before a quiet one.
       {Routine::molar_mass, 2, 300.0, {signalling, quiet}, {0x7ff80000000007a2}},
       {Routine::enthalpy, 2, 300.0, {1.0, signalling}, {0x7ff80000000007a2}},
-      {Routine::isotherm, 3, 300.0, {0.2, negative_signalling, 0.5},
+      {Routine::isotherm,
+       3,
+       300.0,
+       {0.2, negative_signalling, 0.5},
        {0xfff8000000000bad, 0xfff8000000000bad, 0xfff8000000000bad}},
       // A NaN input after an inf - inf: x86-64 arithmetic passes on the first
       // operand, the NaN the inf - inf made.
       {Routine::molar_mass, 3, 300.0, {inf, -inf, quiet}, {0x7ff800000000abcd}},
       // x86-64 arithmetic passes on the signalling x(3) here.
-      {Routine::isotherm, 3, inf, {0.2, quiet, signalling},
+      {Routine::isotherm,
+       3,
+       inf,
+       {0.2, quiet, signalling},
        {0x7ff800000000abcd, 0x7ff800000000abcd, 0x7ff800000000abcd}},
       // The temperature comes first.
       {Routine::viscosity, 2, signalling, {quiet, 1.0}, {0x7ff80000000007a2}},
@@ -139,8 +145,8 @@ TEST(NanResults, FollowTheRuleOverSpecialInputs) {
                 ++nan_results;
                 if (bits(v) != want) {
                   ADD_FAILURE() << name_of(r) << " nc=" << nc << " ts=" << hex(bits(ts)) << " x=(" << hex(bits(x1))
-                                << ", " << hex(bits(x2)) << ", " << hex(bits(x3)) << "): " << hex(bits(v))
-                                << ", want " << hex(want);
+                                << ", " << hex(bits(x2)) << ", " << hex(bits(x3)) << "): " << hex(bits(v)) << ", want "
+                                << hex(want);
                   return;
                 }
               }

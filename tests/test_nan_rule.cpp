@@ -66,11 +66,12 @@ TEST(NanRule, TheFirstNaNReadMadeQuietElseTheDefault) {
 // bits, and no element past count is looked at or written.
 TEST(NanRule, RewritesOnlyNaNResults) {
   const double x = from_bits(signalling);
-  const std::uint64_t before[] = {default_nan, 0x7ff8000000000000, one, 0x8000000000000000, positive_inf,
-                                  negative_inf, signalling, 0x0000000000000001, negative_quiet, quiet};
-  const std::uint64_t after[] = {0x7ff80000000007a2, 0x7ff80000000007a2, one, 0x8000000000000000, positive_inf,
-                                 negative_inf, 0x7ff80000000007a2, 0x0000000000000001, 0x7ff80000000007a2,
-                                 quiet};
+  const std::uint64_t before[] = {
+      default_nan,        0x7ff8000000000000, one,  0x8000000000000000, positive_inf, negative_inf, signalling,
+      0x0000000000000001, negative_quiet,     quiet};
+  const std::uint64_t after[] = {
+      0x7ff80000000007a2, 0x7ff80000000007a2, one,  0x8000000000000000, positive_inf, negative_inf, 0x7ff80000000007a2,
+      0x0000000000000001, 0x7ff80000000007a2, quiet};
   constexpr std::int64_t count = 9;  // the last element is not a result
   std::vector<double> results;
   for (std::uint64_t u : before) results.push_back(from_bits(u));

@@ -12,8 +12,8 @@ namespace {
 // none to more than the tables hold, NaN and infinities.
 TEST(PublishedTable, CoversEveryRoutineAndCount) {
   const std::vector<PublishedCase> cases = published_cases();
-  for (Routine r : {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity,
-                    Routine::viscosity, Routine::isotherm}) {
+  for (Routine r :
+       {Routine::molar_mass, Routine::enthalpy, Routine::heat_capacity, Routine::viscosity, Routine::isotherm}) {
     bool completes = false, refuses = false;
     for (const PublishedCase& c : cases) {
       if (c.routine != r) continue;

@@ -55,7 +55,9 @@ TEST(Sweep, ByStepGivesTheNearestDoubleOfEachDecimal) {
       // Within 10^-9 of a step of the end, above or below: the end itself.
       {"0", "1", "0.3333333334", {0, 0.3333333334, 0.6666666668, 1}},
       {"0", "1", "0.3333333333", {0, 0.3333333333, 0.6666666666, 1}},
-      {"0", "1", "0.10000000000000001",
+      {"0",
+       "1",
+       "0.10000000000000001",
        {0, 0.10000000000000001, 0.20000000000000002, 0.30000000000000003, 0.40000000000000004, 0.50000000000000005,
         0.60000000000000006, 0.70000000000000007, 0.80000000000000008, 0.90000000000000009, 1}},
       // Just outside the tolerance: the end is not reached.
@@ -130,8 +132,10 @@ TEST(Sweep, RefusesWithOneSentence) {
       {"0x10", "1", "1", nullptr, "--from is not a number: '0x10'"},
       {"1", "2e", "1", nullptr, "--to is not a number: '2e'"},
       {"", "2", "1", nullptr, "--from is not a number: ''"},
-      {"-1e308", "1e308", nullptr, "3", "the range from -1e308 to 1e308 is too wide: its width is beyond the largest double"},
-      {"-1e308", "1e308", "1e308", nullptr, "the range from -1e308 to 1e308 is too wide: its width is beyond the largest double"},
+      {"-1e308", "1e308", nullptr, "3",
+       "the range from -1e308 to 1e308 is too wide: its width is beyond the largest double"},
+      {"-1e308", "1e308", "1e308", nullptr,
+       "the range from -1e308 to 1e308 is too wide: its width is beyond the largest double"},
       {"200", "300", "0", nullptr, "--step must not be zero"},
       {"200", "300", "-0.0", nullptr, "--step must not be zero"},
       {"200", "300", "-5", nullptr, "--step must be positive to go from 200 to 300"},
@@ -148,8 +152,10 @@ TEST(Sweep, RefusesWithOneSentence) {
   };
   for (const auto& c : cases) {
     try {
-      if (c.step) Sweep::by_step(c.from, c.to, c.step, max_points);
-      else Sweep::by_points(c.from, c.to, c.points, max_points);
+      if (c.step)
+        Sweep::by_step(c.from, c.to, c.step, max_points);
+      else
+        Sweep::by_points(c.from, c.to, c.points, max_points);
       ADD_FAILURE() << "accepted " << c.from << " " << c.to;
     } catch (const SweepError& e) {
       EXPECT_EQ(e.message, c.says);

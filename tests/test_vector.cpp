@@ -24,8 +24,7 @@ using ravodude::fp::from_bits;
 
 // Four arguments of 10^y through the vector fast path; open[i] is whether
 // lane i was left open.
-[[gnu::target("avx2,fma"), gnu::noinline]] void pow10_lanes_with_fma(const double* y, double* result,
-                                                                     bool* open) {
+[[gnu::target("avx2,fma"), gnu::noinline]] void pow10_lanes_with_fma(const double* y, double* result, bool* open) {
   __m256i settled;
   _mm256_storeu_pd(result, ravodude::math::avx2::pow10_fast(_mm256_loadu_pd(y), &settled));
   const int mask = _mm256_movemask_pd(_mm256_castsi256_pd(settled));
@@ -47,9 +46,12 @@ TEST_F(VectorForms, Pow10LanesSettleWithTheScalarBits) {
   std::vector<double> ys;
   std::uniform_real_distribution<double> whole(-307.0, 307.0), viscosity(-3.5, 80.0);
   for (int i = 0; i < 200000; ++i) ys.push_back(i % 2 ? whole(random) : viscosity(random));
-  const double ends[] = {0x1p-56,  -0x1p-56, 0x1.fffffffffffffp-57, 307.0, -307.0, 0x1.32fffffffffffp+8,
-                         0.0,      -0.0,     5e-324,                HUGE_VAL, -HUGE_VAL, from_bits(0x7ff8000000000001),
-                         1e300,    -1e300,   1.0,                   2.0};
+  const double ends[] = {0x1p-56,  -0x1p-56,  0x1.fffffffffffffp-57,
+                         307.0,    -307.0,    0x1.32fffffffffffp+8,
+                         0.0,      -0.0,      5e-324,
+                         HUGE_VAL, -HUGE_VAL, from_bits(0x7ff8000000000001),
+                         1e300,    -1e300,    1.0,
+                         2.0};
   ys.insert(ys.end(), std::begin(ends), std::end(ends));
   while (ys.size() % 4) ys.push_back(1.5);
   long open_count = 0;
@@ -84,11 +86,25 @@ double export_viscosity(double ts, const double* x, std::int64_t nc) {
 // (at the edges each vis_t0 makes its 10^y's argument 0, which is open).
 TEST_F(VectorForms, ViscositySettlesInsideTheWindowWithTheRoutinesBits) {
   std::mt19937_64 random(4949);
-  const double temperatures[] = {8.0, 0x1.fffffffffffffp+2, 0x1.0000000000001p+3, 0x1p27, 0x1.fffffffffffffp+26,
-                                 265.34, 185.24, 290.84, 300.0, 1e6, -300.0, 0.0, -0.0, 5e-324, HUGE_VAL,
+  const double temperatures[] = {8.0,
+                                 0x1.fffffffffffffp+2,
+                                 0x1.0000000000001p+3,
+                                 0x1p27,
+                                 0x1.fffffffffffffp+26,
+                                 265.34,
+                                 185.24,
+                                 290.84,
+                                 300.0,
+                                 1e6,
+                                 -300.0,
+                                 0.0,
+                                 -0.0,
+                                 5e-324,
+                                 HUGE_VAL,
                                  from_bits(0x7ff4000000000bad)};
-  const double values[] = {0.0, -0.0, 0.2, -0.7, 0x1p-512, 0x1.fffffffffffffp-513, 0x1.fffffffffffffp+511, 0x1p512,
-                           -0x1p-512, 1e-310, 1e308, HUGE_VAL, from_bits(0x7ff8000000000456)};
+  const double values[] = {
+      0.0,     -0.0,      0.2,    -0.7,  0x1p-512, 0x1.fffffffffffffp-513,       0x1.fffffffffffffp+511,
+      0x1p512, -0x1p-512, 1e-310, 1e308, HUGE_VAL, from_bits(0x7ff8000000000456)};
   std::uniform_int_distribution<size_t> pick_t(0, std::size(temperatures) - 1), pick_x(0, std::size(values) - 1);
   std::uniform_real_distribution<double> log_t(3.0, 27.0);
   long inside = 0, open_inside = 0;  // random states inside the window

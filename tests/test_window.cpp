@@ -28,8 +28,16 @@ double from_bits(std::uint64_t b) {
 // values, and random bit patterns, all with both signs.
 std::vector<double> values() {
   const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> v = {0.0, 0x1p-1074, 0x1p-1022, std::nextafter(0x1p-1022, 0.0), 1.0, 0.1, 300.0,
-                           std::numeric_limits<double>::max(), inf, std::numeric_limits<double>::quiet_NaN(),
+  std::vector<double> v = {0.0,
+                           0x1p-1074,
+                           0x1p-1022,
+                           std::nextafter(0x1p-1022, 0.0),
+                           1.0,
+                           0.1,
+                           300.0,
+                           std::numeric_limits<double>::max(),
+                           inf,
+                           std::numeric_limits<double>::quiet_NaN(),
                            from_bits(0x7ff0000000000001)};
   for (int e : {-512, 512, -256, 256, 3, 4, 27}) {
     const double p = std::ldexp(1.0, e);
@@ -49,9 +57,7 @@ struct Bounds {
 };
 
 // The window as the documentation states it.
-bool temperature_inside(const Bounds& b, double t) {
-  return b.t_low == 0 || (t >= b.t_low && t < b.t_high);
-}
+bool temperature_inside(const Bounds& b, double t) { return b.t_low == 0 || (t >= b.t_low && t < b.t_high); }
 bool value_inside(const Bounds& b, double x) {
   if (b.either_sign ? x == 0 : (x == 0 && !std::signbit(x))) return true;
   const double m = b.either_sign ? std::fabs(x) : x;

@@ -12,8 +12,8 @@ namespace {
 
 // One state through the export, as the array loop calls it: the temperature
 // is element 1 and x(1) element 2; pos(2) names an element never read.
-int64_t call_export(ravodude_property_fn visc, const double* t, const double* const x[3], int64_t nc,
-                    std::size_t i, double* result) {
+int64_t call_export(ravodude_property_fn visc, const double* t, const double* const x[3], int64_t nc, std::size_t i,
+                    double* result) {
   double state[1 + 3] = {t[i], 0.0, 0.0, 0.0};
   for (int64_t c = 0; c < nc; ++c) state[1 + c] = x[c][i];
   const int64_t counts[3] = {nc, 0, 0};
@@ -26,8 +26,8 @@ int64_t call_export(ravodude_property_fn visc, const double* t, const double* co
 
 }  // namespace
 
-extern "C" int64_t engine_viscosity(ravodude_property_fn visc, const double* t, const double* const x[3],
-                                    int64_t nc, double* results, int64_t n, int64_t* istat) {
+extern "C" int64_t engine_viscosity(ravodude_property_fn visc, const double* t, const double* const x[3], int64_t nc,
+                                    double* results, int64_t n, int64_t* istat) {
   const std::size_t count = static_cast<std::size_t>(n);
   std::uint32_t open[ENGINE_BLOCK];
   std::size_t opened = 0;

@@ -23,13 +23,13 @@
 #include "ravodude.h"
 #include "ravodude_arrays.h"
 #if RAVODUDE_ARRAYS_ENGINE
-#  include "engine.h"
+#include "engine.h"
 #endif
 
 #if defined(_WIN32)
-#  define ARRAYS_API __declspec(dllexport)
+#define ARRAYS_API __declspec(dllexport)
 #else
-#  define ARRAYS_API __attribute__((visibility("default")))
+#define ARRAYS_API __attribute__((visibility("default")))
 #endif
 
 /* An export's address comes as a data pointer (from ctypes or a loader) and
@@ -46,8 +46,8 @@ _Static_assert(sizeof(void *) == sizeof(ravodude_isotherm_fn), "function and dat
  * could round or meet a subnormal is made on the bits, with integers only;
  * the rest (small integers, normal float32) are exact in any mode.
  */
-static const uint64_t SIGN = UINT64_C(1) << 63, QUIET = UINT64_C(1) << 51,
-                      INFINITY_BITS = UINT64_C(0x7ff) << 52, FRACTION = (UINT64_C(1) << 52) - 1;
+static const uint64_t SIGN = UINT64_C(1) << 63, QUIET = UINT64_C(1) << 51, INFINITY_BITS = UINT64_C(0x7ff) << 52,
+                      FRACTION = (UINT64_C(1) << 52) - 1;
 
 static double from_bits(uint64_t bits) {
   double value;
@@ -134,19 +134,23 @@ static double from_i64(int64_t v) {
   return v < 0 ? nearest(SIGN, 0 - (uint64_t)v, 0) : nearest(0, (uint64_t)v, 0);
 }
 
-static double from_u64(uint64_t v) {
-  return v <= (uint64_t)EXACT_LIMIT ? (double)v : nearest(0, v, 0);
-}
+static double from_u64(uint64_t v) { return v <= (uint64_t)EXACT_LIMIT ? (double)v : nearest(0, v, 0); }
 
 /* Loads through memcpy: NumPy arrays need not be aligned. */
 static double read_value(const char *at, int32_t type) {
-#define LOAD(ctype)                   \
-  ctype value;                        \
+#define LOAD(ctype) \
+  ctype value;      \
   memcpy(&value, at, sizeof value);
   switch (type) {
-    case F64: { LOAD(double) return value; }
-    case F32: { LOAD(uint32_t) return from_f32(value); }
-    case F16: { LOAD(uint16_t) return from_f16(value); }
+    case F64: {
+      LOAD(double) return value;
+    }
+    case F32: {
+      LOAD(uint32_t) return from_f32(value);
+    }
+    case F16: {
+      LOAD(uint16_t) return from_f16(value);
+    }
     case F80: {
       uint64_t significand;
       uint16_t sign_exponent;
@@ -154,14 +158,30 @@ static double read_value(const char *at, int32_t type) {
       memcpy(&sign_exponent, at + sizeof significand, sizeof sign_exponent);
       return from_f80(significand, sign_exponent);
     }
-    case I8: { LOAD(int8_t) return (double)value; }
-    case I16: { LOAD(int16_t) return (double)value; }
-    case I32: { LOAD(int32_t) return (double)value; }
-    case I64: { LOAD(int64_t) return from_i64(value); }
-    case U8: { LOAD(uint8_t) return (double)value; }
-    case U16: { LOAD(uint16_t) return (double)value; }
-    case U32: { LOAD(uint32_t) return (double)value; }
-    default: { LOAD(uint64_t) return from_u64(value); }
+    case I8: {
+      LOAD(int8_t) return (double)value;
+    }
+    case I16: {
+      LOAD(int16_t) return (double)value;
+    }
+    case I32: {
+      LOAD(int32_t) return (double)value;
+    }
+    case I64: {
+      LOAD(int64_t) return from_i64(value);
+    }
+    case U8: {
+      LOAD(uint8_t) return (double)value;
+    }
+    case U16: {
+      LOAD(uint16_t) return (double)value;
+    }
+    case U32: {
+      LOAD(uint32_t) return (double)value;
+    }
+    default: {
+      LOAD(uint64_t) return from_u64(value);
+    }
   }
 #undef LOAD
 }
@@ -272,10 +292,10 @@ static void read_values(double *to, int64_t n, const char *from, int64_t stride,
  * results copied out. Returns -1, or the flat index of the first state whose
  * call did not complete, its istat in *istat.
  */
-static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length, const char *t_at,
-                          int32_t t_type, int64_t t_stride, const char *x_at, int32_t x_type,
-                          int64_t x_component_stride, int64_t x_stride, char *out_at, int64_t out_stride,
-                          int64_t at, int64_t *istat, int64_t *first_cold, int64_t *first_negative) {
+static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length, const char *t_at, int32_t t_type,
+                          int64_t t_stride, const char *x_at, int32_t x_type, int64_t x_component_stride,
+                          int64_t x_stride, char *out_at, int64_t out_stride, int64_t at, int64_t *istat,
+                          int64_t *first_cold, int64_t *first_negative) {
   double t[ENGINE_BLOCK], x[MAX_COMPONENTS][ENGINE_BLOCK], results[ENGINE_BLOCK];
   const double *const columns[MAX_COMPONENTS] = {x[0], x[1], x[2]};
   /* A fixed composition along the run is read once. */
@@ -352,15 +372,14 @@ static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length,
  * arguments it cannot take (a kind, type, shape or range out of bounds, nc
  * not 1 to 3).
  */
-ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, int64_t nc,
-                                            int32_t ndim, const int64_t *shape,
-                                            const char *t, int32_t t_type, const int64_t *t_strides,
-                                            const char *x, int32_t x_type, const int64_t *x_strides,
-                                            char *out, const int64_t *out_strides, int64_t begin,
-                                            int64_t end, int64_t *istat, int64_t *first_cold,
+ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, int64_t nc, int32_t ndim,
+                                            const int64_t *shape, const char *t, int32_t t_type,
+                                            const int64_t *t_strides, const char *x, int32_t x_type,
+                                            const int64_t *x_strides, char *out, const int64_t *out_strides,
+                                            int64_t begin, int64_t end, int64_t *istat, int64_t *first_cold,
                                             int64_t *first_negative) {
-  if (kind < KIND_COMPOSITION || kind > KIND_LAST || nc < 1 || nc > MAX_COMPONENTS ||
-      !valid_type(t_type) || !valid_type(x_type) || !valid_shape(ndim, shape, begin, end))
+  if (kind < KIND_COMPOSITION || kind > KIND_LAST || nc < 1 || nc > MAX_COMPONENTS || !valid_type(t_type) ||
+      !valid_type(x_type) || !valid_shape(ndim, shape, begin, end))
     return -2;
   ravodude_property_fn property = NULL;
   ravodude_isotherm_fn isotherm = NULL;
@@ -399,9 +418,9 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
     const char *t_at = reads_temperature ? t + offsets[2] : NULL;
 #if RAVODUDE_ARRAYS_ENGINE
     if (kind == KIND_ENGINE_VISCOSITY) {
-      const int64_t failed = engine_run(property, nc, length, t_at, t_type, t_last_stride, x_at, x_type,
-                                        x_component_stride, x_last_stride, out_at, out_last_stride, at,
-                                        istat, first_cold, first_negative);
+      const int64_t failed =
+          engine_run(property, nc, length, t_at, t_type, t_last_stride, x_at, x_type, x_component_stride, x_last_stride,
+                     out_at, out_last_stride, at, istat, first_cold, first_negative);
       if (failed >= 0) return failed;
       at += length;
       continue;
@@ -424,8 +443,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
       }
       int64_t completed = 0;
       if (isotherm) {
-        isotherm(state, counts, results, NULL, positions, &first_result, &completed, NULL, NULL,
-                 NULL, NULL);
+        isotherm(state, counts, results, NULL, positions, &first_result, &completed, NULL, NULL, NULL, NULL);
       } else {
         property(state, counts, results, NULL, positions, &first_result, &completed);
       }
@@ -448,8 +466,8 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
  * on and returns -1; without, it stores nothing and returns the index of
  * the first that is at or below zero (NaN is not), -1 for none.
  */
-static int64_t read_array(int32_t ndim, const int64_t *shape, const char *from, int32_t type,
-                          const int64_t *strides, int64_t begin, int64_t end, double *out) {
+static int64_t read_array(int32_t ndim, const int64_t *shape, const char *from, int32_t type, const int64_t *strides,
+                          int64_t begin, int64_t end, double *out) {
   const int64_t *const walk_strides[1] = {strides};
   const int64_t last_stride = strides[ndim - 1];
   Walk walk;
@@ -477,9 +495,8 @@ static int64_t read_array(int32_t ndim, const int64_t *shape, const char *from, 
  * ravodude_arrays_evaluate; -1 when there is none, -2 for arguments it
  * cannot take.
  */
-ARRAYS_API int64_t ravodude_arrays_first_not_above_zero(int32_t ndim, const int64_t *shape,
-                                                        const char *t, int32_t t_type,
-                                                        const int64_t *t_strides, int64_t begin,
+ARRAYS_API int64_t ravodude_arrays_first_not_above_zero(int32_t ndim, const int64_t *shape, const char *t,
+                                                        int32_t t_type, const int64_t *t_strides, int64_t begin,
                                                         int64_t end) {
   if (!valid_type(t_type) || !valid_shape(ndim, shape, begin, end)) return -2;
   return read_array(ndim, shape, t, t_type, t_strides, begin, end, NULL);
@@ -491,9 +508,8 @@ ARRAYS_API int64_t ravodude_arrays_first_not_above_zero(int32_t ndim, const int6
  * would pass to the module, stored from out[begin] on. Returns -1, or -2,
  * writing nothing, for arguments it cannot take.
  */
-ARRAYS_API int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape, const char *from,
-                                             int32_t type, const int64_t *strides, double *out,
-                                             int64_t begin, int64_t end) {
+ARRAYS_API int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape, const char *from, int32_t type,
+                                             const int64_t *strides, double *out, int64_t begin, int64_t end) {
   if (!valid_type(type) || !valid_shape(ndim, shape, begin, end)) return -2;
   return read_array(ndim, shape, from, type, strides, begin, end, out);
 }
@@ -517,8 +533,7 @@ ARRAYS_API int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape,
 ARRAYS_API double ravodude_arrays_one(const int64_t *call, const char *values) {
   const int64_t kind = call[1], nc = call[2];
   const double nan = from_bits(INFINITY_BITS | QUIET);
-  if (nc < 1 || nc > MAX_COMPONENTS || (kind != KIND_COMPOSITION && kind != KIND_TEMPERATURE))
-    return nan;
+  if (nc < 1 || nc > MAX_COMPONENTS || (kind != KIND_COMPOSITION && kind != KIND_TEMPERATURE)) return nan;
   const int reads_temperature = kind == KIND_TEMPERATURE;
   double state[1 + MAX_COMPONENTS] = {0.0, 0.0, 0.0, 0.0};
   memcpy(state + !reads_temperature, values, (size_t)(nc + reads_temperature) * sizeof state[0]);
@@ -564,8 +579,7 @@ ARRAYS_API Loadings ravodude_arrays_one_isotherm(const int64_t *call, const char
   const int64_t first_result = 1;
   double results[MAX_COMPONENTS] = {0.0, 0.0, 0.0};
   int64_t completed = 0;
-  isotherm(state, counts, results, NULL, positions, &first_result, &completed, NULL, NULL, NULL,
-           NULL);
+  isotherm(state, counts, results, NULL, positions, &first_result, &completed, NULL, NULL, NULL, NULL);
   if (completed == 1) memcpy(loadings.q, results, sizeof results);
   return loadings;
 }

@@ -17,15 +17,15 @@ extern "C" {
  * package's build does; the MEX gateway compiles the library in without it,
  * and calls the export once per state. */
 #ifndef RAVODUDE_ARRAYS_ENGINE
-#  define RAVODUDE_ARRAYS_ENGINE 0
+#define RAVODUDE_ARRAYS_ENGINE 0
 #endif
 
 enum { MAX_DIMS = 64, MAX_COMPONENTS = 3 };
 
 /* What an export reads and writes. */
 enum Kind {
-  KIND_COMPOSITION = 0, /* the molar mass: component values only, one result */
-  KIND_TEMPERATURE = 1, /* temperature and component values, one result */
+  KIND_COMPOSITION = 0,   /* the molar mass: component values only, one result */
+  KIND_TEMPERATURE = 1,   /* temperature and component values, one result */
   KIND_PER_COMPONENT = 2, /* the isotherm: 11 arguments, nc results */
   /* As KIND_TEMPERATURE, for the viscosity of the module the package ships
    * only: the engine computes it. Refused without the engine. */
@@ -39,20 +39,16 @@ enum Kind {
  * of its slot. */
 enum Type { F64, F32, I8, I16, I32, I64, U8, U16, U32, U64, F16, F80 };
 
-int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, int64_t nc, int32_t ndim,
-                                 const int64_t *shape, const char *t, int32_t t_type,
-                                 const int64_t *t_strides, const char *x, int32_t x_type,
-                                 const int64_t *x_strides, char *out, const int64_t *out_strides,
-                                 int64_t begin, int64_t end, int64_t *istat, int64_t *first_cold,
-                                 int64_t *first_negative);
+int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, int64_t nc, int32_t ndim, const int64_t *shape,
+                                 const char *t, int32_t t_type, const int64_t *t_strides, const char *x, int32_t x_type,
+                                 const int64_t *x_strides, char *out, const int64_t *out_strides, int64_t begin,
+                                 int64_t end, int64_t *istat, int64_t *first_cold, int64_t *first_negative);
 
-int64_t ravodude_arrays_first_not_above_zero(int32_t ndim, const int64_t *shape, const char *t,
-                                             int32_t t_type, const int64_t *t_strides,
-                                             int64_t begin, int64_t end);
+int64_t ravodude_arrays_first_not_above_zero(int32_t ndim, const int64_t *shape, const char *t, int32_t t_type,
+                                             const int64_t *t_strides, int64_t begin, int64_t end);
 
-int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape, const char *from,
-                                  int32_t type, const int64_t *strides, double *out,
-                                  int64_t begin, int64_t end);
+int64_t ravodude_arrays_to_double(int32_t ndim, const int64_t *shape, const char *from, int32_t type,
+                                  const int64_t *strides, double *out, int64_t begin, int64_t end);
 
 #ifdef __cplusplus
 }

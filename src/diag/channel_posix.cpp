@@ -151,8 +151,6 @@ void prepare_exit() noexcept {
 
 // pthread_atfork fails only for want of memory; the writer then stays as it
 // was without it, safe except across fork.
-void call_around_fork(void (*before)(), void (*after)()) noexcept {
-  pthread_atfork(before, after, after);
-}
+void call_around_fork(void (*before)(), void (*after)()) noexcept { pthread_atfork(before, after, after); }
 
 }  // namespace ravodude::channel

@@ -25,8 +25,7 @@ void show_message_box(std::string_view message) {
   HMODULE user32 = LoadLibraryW(L"user32.dll");
   if (!user32) return;
   using MessageBoxFn = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
-  const auto box = reinterpret_cast<MessageBoxFn>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxA")));
+  const auto box = reinterpret_cast<MessageBoxFn>(reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxA")));
   if (!box) return;
   char text[256];
   const std::size_t n = message.size() < sizeof text ? message.size() : sizeof text - 1;

@@ -59,8 +59,7 @@ std::string_view ts_text(double ts, char* buf, char* end, bool* fixed) {
 
   // to_chars writes "d.ddde+XX"; the record wants "d.dddE+XXX".
   char sci[32];
-  const auto sr = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific,
-                                exponent_digits);
+  const auto sr = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, exponent_digits);
   const char* e = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(sr.ptr - sci)));
   const std::size_t mantissa_len = static_cast<std::size_t>(e - sci);
   std::memcpy(p, sci, mantissa_len);
@@ -110,8 +109,6 @@ DiagLine DIAGLINE(std::int64_t icomp, double ts) noexcept {
   return line;
 }
 
-void set_icomp(DiagLine& line, std::int64_t icomp) noexcept {
-  format_icomp(line.data() + label.size(), icomp);
-}
+void set_icomp(DiagLine& line, std::int64_t icomp) noexcept { format_icomp(line.data() + label.size(), icomp); }
 
 }  // namespace ravodude

@@ -12,8 +12,7 @@
 namespace ravodude {
 namespace {
 
-constexpr std::string_view fatal_message =
-    "ravodude: severe (38): error during write, unit -1, file CONOUT$\n";
+constexpr std::string_view fatal_message = "ravodude: severe (38): error during write, unit -1, file CONOUT$\n";
 constexpr int fatal_status = 38;
 
 struct Writer {
@@ -37,9 +36,7 @@ void release_lock_after_fork() { writer.lock.unlock(); }
 // Registered as the module is loaded: a registration made later, at a first
 // record, could be caught half done by a fork in another thread.
 struct LockAcrossFork {
-  LockAcrossFork() noexcept {
-    channel::call_around_fork(take_lock_before_fork, release_lock_after_fork);
-  }
+  LockAcrossFork() noexcept { channel::call_around_fork(take_lock_before_fork, release_lock_after_fork); }
 } const lock_across_fork;
 
 [[noreturn]] void end_process(std::unique_lock<std::mutex>& held) {
@@ -73,8 +70,7 @@ void DIAGWRITE(const DiagRecord* records, std::size_t count) noexcept {
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (channel::write_all(ch, records[i].data(), records[i].size()) == channel::Written::refused)
-      end_process(held);
+    if (channel::write_all(ch, records[i].data(), records[i].size()) == channel::Written::refused) end_process(held);
   }
 }
 

@@ -131,9 +131,7 @@ inline Register read() noexcept {
 }
 
 // The register with the library's control bits and everything else as in r.
-constexpr Register with_library_control(Register r) noexcept {
-  return (r & ~control_bits) | library_control;
-}
+constexpr Register with_library_control(Register r) noexcept { return (r & ~control_bits) | library_control; }
 
 // The register after the call: the host's control bits from host, the rest
 // (the flags on x86) as the call left them.

@@ -15,7 +15,6 @@
 #endif
 
 /* Binds the local declaration `local` to `name` at the baseline version. */
-#define RAVODUDE_BIND_OLD(local, name) \
-  __asm__(".symver " #local ", " #name "@" RAVODUDE_GLIBC_BASELINE)
+#define RAVODUDE_BIND_OLD(local, name) __asm__(".symver " #local ", " #name "@" RAVODUDE_GLIBC_BASELINE)
 
 #endif

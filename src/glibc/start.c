@@ -8,8 +8,8 @@
 typedef int (*main_fn)(int, char**, char**);
 typedef void (*init_fn)(int, char**, char**);
 
-int ravodude_old_libc_start_main(main_fn main, int argc, char** argv, init_fn init,
-                                 void (*fini)(void), void (*rtld_fini)(void), void* stack_end);
+int ravodude_old_libc_start_main(main_fn main, int argc, char** argv, init_fn init, void (*fini)(void),
+                                 void (*rtld_fini)(void), void* stack_end);
 RAVODUDE_BIND_OLD(ravodude_old_libc_start_main, __libc_start_main);
 
 /* Made by the linker and the start files around the program's own
@@ -23,11 +23,10 @@ static void run_constructors(int argc, char** argv, char** envp) {
   for (init_fn* f = __init_array_start; f != __init_array_end; ++f) (*f)(argc, argv, envp);
 }
 
-int __wrap___libc_start_main(main_fn main, int argc, char** argv, init_fn init,
-                             void (*fini)(void), void (*rtld_fini)(void), void* stack_end);
+int __wrap___libc_start_main(main_fn main, int argc, char** argv, init_fn init, void (*fini)(void),
+                             void (*rtld_fini)(void), void* stack_end);
 
-int __wrap___libc_start_main(main_fn main, int argc, char** argv, init_fn init,
-                             void (*fini)(void), void (*rtld_fini)(void), void* stack_end) {
-  return ravodude_old_libc_start_main(main, argc, argv, init ? init : run_constructors, fini,
-                                      rtld_fini, stack_end);
+int __wrap___libc_start_main(main_fn main, int argc, char** argv, init_fn init, void (*fini)(void),
+                             void (*rtld_fini)(void), void* stack_end) {
+  return ravodude_old_libc_start_main(main, argc, argv, init ? init : run_constructors, fini, rtld_fini, stack_end);
 }

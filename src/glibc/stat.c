@@ -20,18 +20,10 @@ int __wrap_lstat(const char* path, struct stat* st);
 int __wrap_fstat(int fd, struct stat* st);
 int __wrap_fstat64(int fd, struct stat64* st);
 
-int __wrap_stat(const char* path, struct stat* st) {
-  return ravodude_old_xstat(RAVODUDE_STAT_VER, path, st);
-}
+int __wrap_stat(const char* path, struct stat* st) { return ravodude_old_xstat(RAVODUDE_STAT_VER, path, st); }
 
-int __wrap_lstat(const char* path, struct stat* st) {
-  return ravodude_old_lxstat(RAVODUDE_STAT_VER, path, st);
-}
+int __wrap_lstat(const char* path, struct stat* st) { return ravodude_old_lxstat(RAVODUDE_STAT_VER, path, st); }
 
-int __wrap_fstat(int fd, struct stat* st) {
-  return ravodude_old_fxstat(RAVODUDE_STAT_VER, fd, st);
-}
+int __wrap_fstat(int fd, struct stat* st) { return ravodude_old_fxstat(RAVODUDE_STAT_VER, fd, st); }
 
-int __wrap_fstat64(int fd, struct stat64* st) {
-  return ravodude_old_fxstat64(RAVODUDE_STAT_VER, fd, st);
-}
+int __wrap_fstat64(int fd, struct stat64* st) { return ravodude_old_fxstat64(RAVODUDE_STAT_VER, fd, st); }

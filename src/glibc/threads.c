@@ -21,9 +21,7 @@ int __wrap_pthread_sigmask(int how, const sigset_t* set, sigset_t* old) {
   return ravodude_old_pthread_sigmask(how, set, old);
 }
 
-int __wrap_pthread_once(pthread_once_t* once, void (*init)(void)) {
-  return ravodude_old_pthread_once(once, init);
-}
+int __wrap_pthread_once(pthread_once_t* once, void (*init)(void)) { return ravodude_old_pthread_once(once, init); }
 
 int __wrap___pthread_key_create(pthread_key_t* key, void (*destroy)(void*)) {
   return ravodude_old_pthread_key_create(key, destroy);

@@ -65,9 +65,7 @@ struct Enthalpy : TemperatureAndValues {
 struct HeatCapacity : TemperatureAndValues {
   using Window = PUGHCAPMCV_window;
   using Records = NoRecords;
-  static std::int64_t run(const Call& c, double* results, Records&) {
-    return PUGHCAPMCV(c.ts, c.x, c.nc, results);
-  }
+  static std::int64_t run(const Call& c, double* results, Records&) { return PUGHCAPMCV(c.ts, c.x, c.nc, results); }
 };
 
 struct Viscosity : TemperatureAndValues {
@@ -118,9 +116,8 @@ template <class Routine>
   if (!fits_tables(nc)) return set_istat(istat, false);
   Call c{ts, x, nc, results};
   Output<Routine> out;
-  run_in_library_environment(c, out, [](const Call& in, Output<Routine>& made) {
-    made.count = Routine::run(in, made.values, made.records);
-  });
+  run_in_library_environment(
+      c, out, [](const Call& in, Output<Routine>& made) { made.count = Routine::run(in, made.values, made.records); });
   out.records.write();
   apply_nan_rule(c.ts, c.x, nc > 0 ? nc : 0, out.values, out.count);
   for (std::int64_t i = 0; i < out.count; ++i) c.results[i] = out.values[i];
@@ -207,8 +204,8 @@ void SU55IF_PUGVISC(const double* state, const std::int64_t* counts, double* res
 }
 
 void SU55IF_PUGISOC(const double* state, const std::int64_t* counts, double* results, const void*,
-                    const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat, const void*,
-                    const void*, const void*, const void*) noexcept {
+                    const std::int64_t* pos, const std::int64_t* respos, std::int64_t* istat, const void*, const void*,
+                    const void*, const void*) noexcept {
   call<Isotherm>(state, counts, results, pos, respos, istat);
 }
 

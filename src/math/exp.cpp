@@ -164,8 +164,7 @@ Triple accurate_exp(double x, int* m) noexcept {
 Triple accurate_pow10(double y, int* m) noexcept {
   const auto [kd, k] = round_product<PlainOps>(y, log2_10_n);
   const double a = y - kd * log10_2_n[0];
-  const Triple s = td_add({a, 0.0, 0.0},
-                          {-(kd * log10_2_n[1]), -(kd * log10_2_n[2]), -(kd * log10_2_n[3])});
+  const Triple s = td_add({a, 0.0, 0.0}, {-(kd * log10_2_n[1]), -(kd * log10_2_n[2]), -(kd * log10_2_n[3])});
   *m = static_cast<int>(k >> table_bits);
   return exp_triple(td_mul(s, triple(ln10)), k & table_mask);
 }

@@ -63,7 +63,8 @@ inline bool has_fma() noexcept {
 template <class Ops>
 [[gnu::always_inline]] inline double exp_in_range(double x) noexcept {
   double result;
-  if (detail::settle<Ops>(detail::reduce_exp<Ops>(x), &result)) [[likely]] return result;
+  if (detail::settle<Ops>(detail::reduce_exp<Ops>(x), &result)) [[likely]]
+    return result;
   return detail::exp_rest(x);
 }
 
@@ -83,7 +84,8 @@ template <class Ops>
 [[gnu::always_inline]] inline double pow10(double y) noexcept {
   double result;
   if (detail::within(y, detail::pow10_fast_low, detail::pow10_fast_high)) [[likely]] {
-    if (detail::settle<Ops>(detail::reduce_pow10<Ops>(y), &result)) [[likely]] return result;
+    if (detail::settle<Ops>(detail::reduce_pow10<Ops>(y), &result)) [[likely]]
+      return result;
   } else if (detail::magnitude(y) < detail::magnitude(detail::pow10_fast_low)) {
     return 1.0 + y;  // 10^y lies within 2^-54.8 of 1: this rounds to 1
   }
@@ -113,11 +115,15 @@ inline auto run_best(Args... args) noexcept {
 // tests and the benchmark that compare the variants.
 struct Exp {
   template <class Ops>
-  [[gnu::always_inline]] static double run(double x) noexcept { return exp<Ops>(x); }
+  [[gnu::always_inline]] static double run(double x) noexcept {
+    return exp<Ops>(x);
+  }
 };
 struct Pow10 {
   template <class Ops>
-  [[gnu::always_inline]] static double run(double y) noexcept { return pow10<Ops>(y); }
+  [[gnu::always_inline]] static double run(double y) noexcept {
+    return pow10<Ops>(y);
+  }
 };
 
 inline double exp(double x) noexcept { return run_best<Exp>(x); }

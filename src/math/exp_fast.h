@@ -181,9 +181,7 @@ static_assert(fast_proved_error + 0x1p-72 <= fast_error);
 inline std::uint64_t magnitude(double x) { return fp::bits(x) & ~(std::uint64_t{1} << 63); }
 
 // Whether a <= |x| < b, in one comparison.
-inline bool within(double x, double a, double b) {
-  return magnitude(x) - magnitude(a) < magnitude(b) - magnitude(a);
-}
+inline bool within(double x, double a, double b) { return magnitude(x) - magnitude(a) < magnitude(b) - magnitude(a); }
 
 // The ranges of the fast paths (exp.h), low <= |x| < high: exp(708) and
 // exp(-708), 10^307 and 10^-307 are normal doubles; below low the result is

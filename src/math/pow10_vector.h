@@ -40,9 +40,7 @@ using Integers = __m256i;
 
 // Whether the processor (and the operating system, which must save the
 // registers) runs AVX2 and FMA.
-inline bool available() noexcept {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
+inline bool available() noexcept { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
 [[RAVODUDE_AVX2_FMA]] inline Doubles all(double v) noexcept { return _mm256_set1_pd(v); }
 [[RAVODUDE_AVX2_FMA]] inline Integers all_bits(std::uint64_t v) noexcept {

@@ -13,9 +13,7 @@ double cp_power(std::int64_t i, double t) {
   return ((cpa[i] + cpb[i] * t) + cpc[i] * t2) + cpd[i] * t3;
 }
 
-double cp_nested(std::int64_t i, double t) {
-  return ((cpd[i] * t + cpc[i]) * t + cpb[i]) * t + cpa[i];
-}
+double cp_nested(std::int64_t i, double t) { return ((cpd[i] * t + cpc[i]) * t + cpb[i]) * t + cpa[i]; }
 
 // Sum of x(i) cp(i, T) in ascending order; reads ts only when nc > 0.
 inline double weighted_cp_sum(const double* ts, const double* x, std::int64_t nc) {

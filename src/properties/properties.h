@@ -36,16 +36,14 @@ std::int64_t PUGENTHM(const double* ts, const double* x, std::int64_t nc, double
 
 // Window of both: 8 K <= ts < 2^27 K, component values as for the molar
 // mass (proofs/heat_capacity.g, proofs/enthalpy.g).
-using PUGHCAPMCV_window =
-    window::Window<window::Temperature<3, 27>, window::Scale<-512, 512, window::Sign::either>>;
+using PUGHCAPMCV_window = window::Window<window::Temperature<3, 27>, window::Scale<-512, 512, window::Sign::either>>;
 using PUGENTHM_window = PUGHCAPMCV_window;
 
 // Mixture viscosity: 0.001 sum of x(i) 10^(vis_b(i) (1/ts - 1/vis_t0(i))).
 std::int64_t PUGVISC(const double* ts, const double* x, std::int64_t nc, double* result) noexcept;
 
 // Window: as the heat capacity's (proofs/viscosity.g).
-using PUGVISC_window =
-    window::Window<window::Temperature<3, 27>, window::Scale<-512, 512, window::Sign::either>>;
+using PUGVISC_window = window::Window<window::Temperature<3, 27>, window::Scale<-512, 512, window::Sign::either>>;
 
 // Competitive Langmuir loading of every component, written to results[0 .. nc-1].
 // For ts <= 0 it formats a record for each component, which its export
@@ -58,8 +56,7 @@ std::int64_t PUGISOC(const double* ts, const double* x, std::int64_t nc, double*
 // below 2^256 (proofs/isotherm.g). Inside it component 2's affinity is
 // exactly +0 and every other exponent lies inside exp's range test, which
 // PUGISOC_inside_window relies on.
-using PUGISOC_window =
-    window::Window<window::Temperature<4, 27>, window::Scale<-256, 256, window::Sign::positive>>;
+using PUGISOC_window = window::Window<window::Temperature<4, 27>, window::Scale<-256, 256, window::Sign::positive>>;
 
 // PUGISOC for a call in its window, where it is cheaper and gives the same
 // bits (adsorption.cpp), and has no record.

@@ -54,8 +54,8 @@ constexpr std::size_t lanes = 4;
 constexpr std::size_t chunk = 256;
 
 [[RAVODUDE_AVX2_FMA]] inline std::size_t viscosity_chunk(const double* ts, const double* const x[ncomp],
-                                                      std::int64_t nc, double* result, std::size_t n,
-                                                      std::uint32_t* open, std::size_t first_index) noexcept {
+                                                         std::int64_t nc, double* result, std::size_t n,
+                                                         std::uint32_t* open, std::size_t first_index) noexcept {
   constexpr std::size_t groups = chunk / lanes;
   Doubles r[groups], sum[groups];
   Integers settled[groups], valid[groups];
@@ -102,8 +102,8 @@ constexpr std::size_t chunk = 256;
 }  // namespace
 
 [[gnu::target("avx2,fma")]] std::size_t viscosity_with_fma(const double* ts, const double* const x[ncomp],
-                                                         std::int64_t nc, double* result, std::size_t n,
-                                                         std::uint32_t* open) noexcept {
+                                                           std::int64_t nc, double* result, std::size_t n,
+                                                           std::uint32_t* open) noexcept {
   std::size_t opened = 0;
   for (std::size_t i = 0; i < n; i += chunk) {
     const std::size_t count = n - i < chunk ? n - i : chunk;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t last_line = 0;
   try {
     while (reader.next(state)) {
-      bool sound = std::isfinite(state.t) && state.n >= 1 && state.n <= ravodude_tools::max_components &&
-                   state.line > last_line;
+      bool sound =
+          std::isfinite(state.t) && state.n >= 1 && state.n <= ravodude_tools::max_components && state.line > last_line;
       for (std::size_t i = 0; i < state.n; ++i) sound = sound && std::isfinite(state.x[i]);
       if (!sound) std::abort();
       last_line = state.line;

@@ -7,9 +7,8 @@
 #define RAVODUDE_BUILDING_MODULE
 #include "ravodude.h"
 
-void SU55IF_PUGVISC(const double *state, const int64_t *counts, double *results,
-                    const void *unused, const int64_t *pos, const int64_t *respos,
-                    int64_t *istat) {
+void SU55IF_PUGVISC(const double *state, const int64_t *counts, double *results, const void *unused, const int64_t *pos,
+                    const int64_t *respos, int64_t *istat) {
   (void)counts;
   (void)unused;
   const double ts = state[pos[0] - 1];
@@ -17,20 +16,19 @@ void SU55IF_PUGVISC(const double *state, const int64_t *counts, double *results,
   *istat = ts == 400.0 ? 7 : 1;
 }
 
-#define NEVER_CALLED(name)                                                                    \
-  void name(const double *state, const int64_t *counts, double *results, const void *unused, \
-            const int64_t *pos, const int64_t *respos, int64_t *istat) {                     \
-    (void)state, (void)counts, (void)results, (void)unused, (void)pos, (void)respos;         \
-    *istat = 0;                                                                               \
+#define NEVER_CALLED(name)                                                                                       \
+  void name(const double *state, const int64_t *counts, double *results, const void *unused, const int64_t *pos, \
+            const int64_t *respos, int64_t *istat) {                                                             \
+    (void)state, (void)counts, (void)results, (void)unused, (void)pos, (void)respos;                             \
+    *istat = 0;                                                                                                  \
   }
 NEVER_CALLED(SU55IF_PUAVMOLW)
 NEVER_CALLED(SU55IF_PUGENTHM)
 NEVER_CALLED(SU55IF_PUGHCAPMCV)
 
-void SU55IF_PUGISOC(const double *state, const int64_t *counts, double *results,
-                    const void *unused, const int64_t *pos, const int64_t *respos, int64_t *istat,
-                    const void *unused8, const void *unused9, const void *unused10,
-                    const void *unused11) {
+void SU55IF_PUGISOC(const double *state, const int64_t *counts, double *results, const void *unused, const int64_t *pos,
+                    const int64_t *respos, int64_t *istat, const void *unused8, const void *unused9,
+                    const void *unused10, const void *unused11) {
   (void)state, (void)counts, (void)results, (void)unused, (void)pos, (void)respos;
   (void)unused8, (void)unused9, (void)unused10, (void)unused11;
   *istat = 0;

@@ -35,9 +35,8 @@ int main(int argc, char **argv) {
   }
   printf("file version: %lu.%lu.%lu.%lu\n", fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xffff,
          fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xffff);
-  printf("product version: %lu.%lu.%lu.%lu\n", fixed->dwProductVersionMS >> 16,
-         fixed->dwProductVersionMS & 0xffff, fixed->dwProductVersionLS >> 16,
-         fixed->dwProductVersionLS & 0xffff);
+  printf("product version: %lu.%lu.%lu.%lu\n", fixed->dwProductVersionMS >> 16, fixed->dwProductVersionMS & 0xffff,
+         fixed->dwProductVersionLS >> 16, fixed->dwProductVersionLS & 0xffff);
   print_string(info, "ProductName");
   print_string(info, "FileDescription");
   print_string(info, "FileVersion");

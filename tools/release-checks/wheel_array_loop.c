@@ -14,12 +14,10 @@
 
 #include "ravodude.h"
 
-typedef int64_t (*evaluate_fn)(const void *routine, int32_t kind, int64_t nc, int32_t ndim,
-                               const int64_t *shape, const char *t, int32_t t_type,
-                               const int64_t *t_strides, const char *x, int32_t x_type,
-                               const int64_t *x_strides, char *out, const int64_t *out_strides,
-                               int64_t begin, int64_t end, int64_t *istat, int64_t *first_cold,
-                               int64_t *first_negative);
+typedef int64_t (*evaluate_fn)(const void *routine, int32_t kind, int64_t nc, int32_t ndim, const int64_t *shape,
+                               const char *t, int32_t t_type, const int64_t *t_strides, const char *x, int32_t x_type,
+                               const int64_t *x_strides, char *out, const int64_t *out_strides, int64_t begin,
+                               int64_t end, int64_t *istat, int64_t *first_cold, int64_t *first_negative);
 
 enum { STATES = 1000, KIND_TEMPERATURE = 1, KIND_PER_COMPONENT = 2, F64 = 0 };
 
@@ -69,9 +67,9 @@ int main(void) {
     int64_t istat = 1;
     /* The results of a state one after the other, states in order. */
     const int64_t out_strides[2] = {routines[r].results * (int64_t)sizeof(double), sizeof(double)};
-    const int64_t found = evaluate(address, routines[r].kind, 3, 1, shape, (const char *)t, F64,
-                                   t_strides, (const char *)x, F64, x_strides, (char *)looped,
-                                   out_strides, 0, STATES, &istat, NULL, NULL);
+    const int64_t found =
+        evaluate(address, routines[r].kind, 3, 1, shape, (const char *)t, F64, t_strides, (const char *)x, F64,
+                 x_strides, (char *)looped, out_strides, 0, STATES, &istat, NULL, NULL);
     if (found != -1) {
       fprintf(stderr, "%s: the loop stopped at state %lld\n", routines[r].name, (long long)found);
       return 1;
@@ -85,14 +83,13 @@ int main(void) {
       } else {
         viscosity_fn(state, counts, direct, NULL, pos, &respos, &completed);
       }
-      if (completed != 1 || memcmp(direct, looped + i * routines[r].results,
-                                   routines[r].results * sizeof(double)) != 0) {
+      if (completed != 1 ||
+          memcmp(direct, looped + i * routines[r].results, routines[r].results * sizeof(double)) != 0) {
         fprintf(stderr, "%s: state %d differs from the direct call\n", routines[r].name, i);
         return 1;
       }
     }
   }
-  printf("array loop: %d states of SU55IF_PUGVISC and SU55IF_PUGISOC, the bits of the direct calls\n",
-         STATES);
+  printf("array loop: %d states of SU55IF_PUGVISC and SU55IF_PUGISOC, the bits of the direct calls\n", STATES);
   return 0;
 }
