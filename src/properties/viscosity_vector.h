@@ -15,6 +15,7 @@
 
 #include "components.h"
 #include "math/pow10_vector.h"
+#include "window_vector.h"
 
 namespace ravodude::vector {
 

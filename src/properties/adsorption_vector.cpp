@@ -1,0 +1,93 @@
+#include "adsorption_vector.h"
+
+#include "math/exp_vector.h"
+#include "properties.h"
+#include "window_vector.h"
+
+namespace ravodude::vector {
+
+#if defined(RAVODUDE_VECTOR_AVX2)
+
+namespace {
+
+using Window = PUGISOC_window;
+
+// Up to `chunk` states, in passes as the viscosity's: the window, f and g
+// of every state; then each adsorbing component's exp, affinity and term of
+// the sum over all the states; then the loadings. A state's operations keep
+// their order.
+constexpr std::size_t chunk = 256;
+
+[[RAVODUDE_AVX2_FMA]] inline std::size_t loading_chunk(const double* ts, const double* const x[ncomp],
+                                                       std::int64_t nc, double* const results[ncomp], std::size_t n,
+                                                       std::uint32_t* open, std::size_t first_index) noexcept {
+  constexpr std::size_t groups = chunk / lanes;
+  Doubles f[groups], g[groups], s[groups], affinity[ncomp][groups];
+  Integers settled[groups], valid[groups];
+  // A state outside the window is computed at this one instead, with zero
+  // values, so that no lane meets what the window keeps out; its results
+  // are discarded.
+  const Doubles inside_ts = all(300.0);
+  const std::size_t used = (n + lanes - 1) / lanes;
+  for (std::size_t i = 0; i < used; ++i) {
+    // The tail's missing lanes read +0, which is outside the window.
+    valid[i] = valid_lanes(n, i * lanes);
+    const Doubles t = load(ts + i * lanes, valid[i]);
+    Integers terms = _mm256_setzero_si256();
+    for (std::int64_t c = 0; c < nc; ++c)
+      terms = _mm256_or_si256(terms, value_term<Window>(load(x[c] + i * lanes, valid[i])));
+    settled[i] = _mm256_and_si256(temperature_inside<Window>(t), values_inside<Window>(terms));
+    const Doubles t_used = _mm256_blendv_pd(inside_ts, t, _mm256_castsi256_pd(settled[i]));
+    // Loadings: f = tfactor / square_root(t), g = neg_gas_constant t, s = 0.0
+    f[i] = _mm256_div_pd(all(tfactor), _mm256_sqrt_pd(t_used));
+    g[i] = _mm256_mul_pd(all(neg_gas_constant), t_used);
+    s[i] = all(0.0);
+  }
+  for (std::int64_t c = 0; c < nc; ++c) {
+    if (ads_k0[c] == 0.0) continue;  // as inside the window's loop
+    // ads_k0(i) / k0_divisor, rounded as there, once for all states.
+    const Doubles k0 = all(ads_k0[c] / k0_divisor);
+    for (std::size_t i = 0; i < used; ++i) {
+      const Doubles value = _mm256_and_pd(load(x[c] + i * lanes, valid[i]), _mm256_castsi256_pd(settled[i]));
+      Integers settled_here;
+      const Doubles exponential = math::avx2::exp_fast(_mm256_div_pd(all(ads_e[c]), g[i]), &settled_here);
+      settled[i] = _mm256_and_si256(settled[i], settled_here);
+      affinity[c][i] = _mm256_mul_pd(_mm256_mul_pd(k0, f[i]), exponential);
+      s[i] = _mm256_add_pd(s[i], _mm256_mul_pd(affinity[c][i], value));
+    }
+  }
+  for (std::int64_t c = 0; c < nc; ++c) {
+    for (std::size_t i = 0; i < used; ++i) {
+      Doubles loading = all(0.0);
+      if (ads_k0[c] != 0.0) {
+        const Doubles value = _mm256_and_pd(load(x[c] + i * lanes, valid[i]), _mm256_castsi256_pd(settled[i]));
+        const Doubles numerator = _mm256_mul_pd(_mm256_mul_pd(all(ads_qmax[c]), affinity[c][i]), value);
+        loading = _mm256_div_pd(numerator, _mm256_add_pd(s[i], all(1.0)));
+      }
+      _mm256_maskstore_pd(results[c] + i * lanes, valid[i], loading);
+    }
+  }
+  std::size_t opened = 0;
+  for (std::size_t i = 0; i < used; ++i)
+    opened += list_open(_mm256_andnot_si256(settled[i], valid[i]), open + opened, first_index + i * lanes);
+  return opened;
+}
+
+}  // namespace
+
+[[gnu::target("avx2,fma")]] std::size_t loading_with_fma(const double* ts, const double* const x[ncomp],
+                                                         std::int64_t nc, double* const results[ncomp], std::size_t n,
+                                                         std::uint32_t* open) noexcept {
+  std::size_t opened = 0;
+  for (std::size_t i = 0; i < n; i += chunk) {
+    const std::size_t count = n - i < chunk ? n - i : chunk;
+    const double* const columns[ncomp] = {x[0] + i, nc > 1 ? x[1] + i : nullptr, nc > 2 ? x[2] + i : nullptr};
+    double* const to[ncomp] = {results[0] + i, nc > 1 ? results[1] + i : nullptr, nc > 2 ? results[2] + i : nullptr};
+    opened += loading_chunk(ts + i, columns, nc, to, count, open + opened, i);
+  }
+  return opened;
+}
+
+#endif
+
+}  // namespace ravodude::vector
