@@ -149,7 +149,9 @@ const Routine kRoutines[] = {
      with_specials({0x1p-512, 0x1.fffffffffffffp-513, 0x1.fffffffffffffp+511, 0x1p512, -0x1p-512}, kSpecialValues,
                    std::size(kSpecialValues)),
      3.0, 27.0},
-    {"loading", inside<ravodude::PUGISOC_window>, ravodude::vector::loading_with_fma,
+    {"loading", inside<ravodude::PUGISOC_window>,
+     [](const double* ts, const double* const x[3], std::int64_t nc, double* const results[3], std::size_t n,
+        std::uint32_t* open) { return ravodude::vector::loading_with_fma(ts, x, nc, results, 1, n, open); },
      [](std::int64_t nc) { return nc; },
      [](double ts, const double* x, std::int64_t nc, double* results) {
        ravodude::PUGISOC_inside_window(&ts, x, nc, results);

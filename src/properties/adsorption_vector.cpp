@@ -18,8 +18,25 @@ using Window = PUGISOC_window;
 // their order.
 constexpr std::size_t chunk = 256;
 
-[[RAVODUDE_AVX2_FMA]] inline std::size_t loading_chunk(const double* ts, const double* const x[ncomp],
-                                                       std::int64_t nc, double* const results[ncomp], std::size_t n,
+// The valid lanes of a group's loadings v[c], c < nc, to to[c][j stride]:
+// one store for each column, or, where each state's loadings lie one after
+// the other, state by state, in the order of their addresses.
+[[RAVODUDE_AVX2_FMA]] inline void store(double* const to[ncomp], std::size_t stride, std::int64_t nc, Integers valid,
+                                        const Doubles (&v)[ncomp]) noexcept {
+  if (stride == 1) {
+    for (std::int64_t c = 0; c < nc; ++c) _mm256_maskstore_pd(to[c], valid, v[c]);
+    return;
+  }
+  alignas(32) double lane[ncomp][lanes];
+  for (std::int64_t c = 0; c < nc; ++c) _mm256_store_pd(lane[c], v[c]);
+  // The valid lanes come first.
+  const auto count = static_cast<unsigned>(__builtin_popcount(_mm256_movemask_pd(_mm256_castsi256_pd(valid))));
+  for (unsigned j = 0; j < count; ++j)
+    for (std::int64_t c = 0; c < nc; ++c) to[c][j * stride] = lane[c][j];
+}
+
+[[RAVODUDE_AVX2_FMA]] inline std::size_t loading_chunk(const double* ts, const double* const x[ncomp], std::int64_t nc,
+                                                       double* const results[ncomp], std::size_t stride, std::size_t n,
                                                        std::uint32_t* open, std::size_t first_index) noexcept {
   constexpr std::size_t groups = chunk / lanes;
   Doubles f[groups], g[groups], s[groups], affinity[ncomp][groups];
@@ -56,16 +73,18 @@ constexpr std::size_t chunk = 256;
       s[i] = _mm256_add_pd(s[i], _mm256_mul_pd(affinity[c][i], value));
     }
   }
-  for (std::int64_t c = 0; c < nc; ++c) {
-    for (std::size_t i = 0; i < used; ++i) {
-      Doubles loading = all(0.0);
-      if (ads_k0[c] != 0.0) {
-        const Doubles value = _mm256_and_pd(load(x[c] + i * lanes, valid[i]), _mm256_castsi256_pd(settled[i]));
-        const Doubles numerator = _mm256_mul_pd(_mm256_mul_pd(all(ads_qmax[c]), affinity[c][i]), value);
-        loading = _mm256_div_pd(numerator, _mm256_add_pd(s[i], all(1.0)));
-      }
-      _mm256_maskstore_pd(results[c] + i * lanes, valid[i], loading);
+  for (std::size_t i = 0; i < used; ++i) {
+    Doubles loadings[ncomp];
+    for (std::int64_t c = 0; c < nc; ++c) {
+      loadings[c] = all(0.0);
+      if (ads_k0[c] == 0.0) continue;
+      const Doubles value = _mm256_and_pd(load(x[c] + i * lanes, valid[i]), _mm256_castsi256_pd(settled[i]));
+      const Doubles numerator = _mm256_mul_pd(_mm256_mul_pd(all(ads_qmax[c]), affinity[c][i]), value);
+      loadings[c] = _mm256_div_pd(numerator, _mm256_add_pd(s[i], all(1.0)));
     }
+    double* const to[ncomp] = {results[0] + i * lanes * stride, nc > 1 ? results[1] + i * lanes * stride : nullptr,
+                               nc > 2 ? results[2] + i * lanes * stride : nullptr};
+    store(to, stride, nc, valid[i], loadings);
   }
   std::size_t opened = 0;
   for (std::size_t i = 0; i < used; ++i)
@@ -76,14 +95,16 @@ constexpr std::size_t chunk = 256;
 }  // namespace
 
 [[gnu::target("avx2,fma")]] std::size_t loading_with_fma(const double* ts, const double* const x[ncomp],
-                                                         std::int64_t nc, double* const results[ncomp], std::size_t n,
+                                                         std::int64_t nc, double* const results[ncomp],
+                                                         std::size_t stride, std::size_t n,
                                                          std::uint32_t* open) noexcept {
   std::size_t opened = 0;
   for (std::size_t i = 0; i < n; i += chunk) {
     const std::size_t count = n - i < chunk ? n - i : chunk;
     const double* const columns[ncomp] = {x[0] + i, nc > 1 ? x[1] + i : nullptr, nc > 2 ? x[2] + i : nullptr};
-    double* const to[ncomp] = {results[0] + i, nc > 1 ? results[1] + i : nullptr, nc > 2 ? results[2] + i : nullptr};
-    opened += loading_chunk(ts + i, columns, nc, to, count, open + opened, i);
+    double* const to[ncomp] = {results[0] + i * stride, nc > 1 ? results[1] + i * stride : nullptr,
+                               nc > 2 ? results[2] + i * stride : nullptr};
+    opened += loading_chunk(ts + i, columns, nc, to, stride, count, open + opened, i);
   }
   return opened;
 }

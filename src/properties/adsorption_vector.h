@@ -23,13 +23,15 @@ namespace ravodude::vector {
 
 #if defined(RAVODUDE_VECTOR_AVX2)
 // For the states i < n, at ts[i] with component values x[c][i], c < nc,
-// 1 <= nc <= ncomp: stores PUGISOC's loadings in results[c][i], c < nc, for
-// each state it settles, and the index of every other one in open[], in
+// 1 <= nc <= ncomp: stores PUGISOC's loadings in results[c][i stride], c <
+// nc, for each state it settles (stride 1 for columns, nc for the states'
+// loadings one after the other), and the index of every other one in open[], in
 // ascending order; returns how many those are. Runs in the library's
 // floating-point environment, which the caller sets; inside the window
 // only inexact is raised. Only where available() (viscosity_vector.h).
 std::size_t loading_with_fma(const double* ts, const double* const x[ncomp], std::int64_t nc,
-                             double* const results[ncomp], std::size_t n, std::uint32_t* open) noexcept;
+                             double* const results[ncomp], std::size_t stride, std::size_t n,
+                             std::uint32_t* open) noexcept;
 #endif
 
 }  // namespace ravodude::vector
