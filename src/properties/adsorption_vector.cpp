@@ -13,24 +13,44 @@ namespace {
 using Window = PUGISOC_window;
 
 // Up to `chunk` states, in passes as the viscosity's: the window, f and g
-// of every state; then each adsorbing component's exp, affinity and term of
-// the sum over all the states; then the loadings. A state's operations keep
-// their order.
+// of every state, with a prefetch of where its loadings go; then each
+// adsorbing component's exp, affinity and term of the sum over all the
+// states; then the loadings. A state's operations keep their order.
 constexpr std::size_t chunk = 256;
 
 // The valid lanes of a group's loadings v[c], c < nc, to to[c][j stride]:
 // one store for each column, or, where each state's loadings lie one after
-// the other, state by state, in the order of their addresses.
+// the other (to[c] = to[0] + c), state by state, in the order of their
+// addresses.
 [[RAVODUDE_AVX2_FMA]] inline void store(double* const to[ncomp], std::size_t stride, std::int64_t nc, Integers valid,
                                         const Doubles (&v)[ncomp]) noexcept {
   if (stride == 1) {
     for (std::int64_t c = 0; c < nc; ++c) _mm256_maskstore_pd(to[c], valid, v[c]);
     return;
   }
+  // The valid lanes come first; all four but in a batch's tail.
+  const auto count =
+      static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(valid)))));
+  if (count == lanes && nc == ncomp && stride == ncomp) {
+    // Four states' three loadings, twelve doubles in a row: (a0 b0 c0 a1),
+    // (b1 c1 a2 b2), (c2 a3 b3 c3) for the loadings a, b and c.
+    const Doubles a = v[0], b = v[1], c = v[2];
+    const Doubles first =
+        _mm256_blend_pd(_mm256_blend_pd(_mm256_permute4x64_pd(a, 0x40), _mm256_permute4x64_pd(b, 0x00), 0x2),
+                        _mm256_permute4x64_pd(c, 0x00), 0x4);
+    const Doubles second =
+        _mm256_blend_pd(_mm256_blend_pd(_mm256_permute4x64_pd(b, 0x81), _mm256_permute4x64_pd(c, 0x04), 0x2),
+                        _mm256_permute4x64_pd(a, 0x20), 0x4);
+    const Doubles third =
+        _mm256_blend_pd(_mm256_blend_pd(_mm256_permute4x64_pd(c, 0xc2), _mm256_permute4x64_pd(a, 0x0c), 0x2),
+                        _mm256_permute4x64_pd(b, 0x30), 0x4);
+    _mm256_storeu_pd(to[0], first);
+    _mm256_storeu_pd(to[0] + lanes, second);
+    _mm256_storeu_pd(to[0] + 2 * lanes, third);
+    return;
+  }
   alignas(32) double lane[ncomp][lanes];
   for (std::int64_t c = 0; c < nc; ++c) _mm256_store_pd(lane[c], v[c]);
-  // The valid lanes come first.
-  const auto count = static_cast<unsigned>(__builtin_popcount(_mm256_movemask_pd(_mm256_castsi256_pd(valid))));
   for (unsigned j = 0; j < count; ++j)
     for (std::int64_t c = 0; c < nc; ++c) to[c][j * stride] = lane[c][j];
 }
@@ -59,6 +79,9 @@ constexpr std::size_t chunk = 256;
     f[i] = _mm256_div_pd(all(tfactor), _mm256_sqrt_pd(t_used));
     g[i] = _mm256_mul_pd(all(neg_gas_constant), t_used);
     s[i] = all(0.0);
+    const char* const out = reinterpret_cast<const char*>(results[0] + i * lanes * stride);
+    _mm_prefetch(out, _MM_HINT_T0);
+    _mm_prefetch(out + (lanes * stride - 1) * sizeof(double), _MM_HINT_T0);
   }
   for (std::int64_t c = 0; c < nc; ++c) {
     if (ads_k0[c] == 0.0) continue;  // as inside the window's loop

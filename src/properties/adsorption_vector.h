@@ -24,8 +24,8 @@ namespace ravodude::vector {
 #if defined(RAVODUDE_VECTOR_AVX2)
 // For the states i < n, at ts[i] with component values x[c][i], c < nc,
 // 1 <= nc <= ncomp: stores PUGISOC's loadings in results[c][i stride], c <
-// nc, for each state it settles (stride 1 for columns, nc for the states'
-// loadings one after the other), and the index of every other one in open[], in
+// nc, for each state it settles (stride 1 for columns; or nc, results[c]
+// being results[0] + c, for the states' loadings one after the other), and the index of every other one in open[], in
 // ascending order; returns how many those are. Runs in the library's
 // floating-point environment, which the caller sets; inside the window
 // only inexact is raised. Only where available() (viscosity_vector.h).
