@@ -681,19 +681,32 @@ TEST_F(ArrayLoopInputs, ResultsGoWhereTheStridesSay) {
                           reinterpret_cast<const char*>(t), kF64, t_strides, reinterpret_cast<const char*>(x), kF64,
                           x_strides, contiguous.data(), 0, 3, &istat),
             -1);
-  // Backwards by states, the components of a state 5 doubles apart, at an odd address.
-  std::vector<unsigned char> block(sizeof(double) * 40 + 1, 0xee);
-  char* last_state = reinterpret_cast<char*>(block.data()) + 1 + 2 * sizeof(double);
-  const int64_t out_strides[2] = {-int64_t{sizeof(double)}, 5 * sizeof(double)};
-  ASSERT_EQ(loop.evaluate(address_of(module.PUGISOC), kPerComponent, 3, 1, shape, reinterpret_cast<const char*>(t),
-                          kF64, t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, last_state, out_strides,
-                          0, 3, &istat, nullptr, nullptr),
-            -1);
-  for (int s = 0; s < 3; ++s) {
-    for (int c = 0; c < 3; ++c) {
-      double value;
-      std::memcpy(&value, last_state - s * 8 + c * 40, sizeof value);
-      EXPECT_TRUE(same_bits(value, contiguous[static_cast<size_t>(s * 3 + c)])) << s << "," << c;
+  // Through the loop and the engine: backwards by states, the components of
+  // a state 5 doubles apart, at an odd address; and aligned, states 4
+  // doubles apart.
+  for (const Kind kind : {kPerComponent, kEngineLoading}) {
+    std::vector<unsigned char> block(sizeof(double) * 40 + 1, 0xee);
+    char* last_state = reinterpret_cast<char*>(block.data()) + 1 + 2 * sizeof(double);
+    const int64_t out_strides[2] = {-int64_t{sizeof(double)}, 5 * sizeof(double)};
+    ASSERT_EQ(loop.evaluate(address_of(module.PUGISOC), kind, 3, 1, shape, reinterpret_cast<const char*>(t), kF64,
+                            t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, last_state, out_strides, 0, 3,
+                            &istat, nullptr, nullptr),
+              -1);
+    std::vector<double> gaps(12, -1.0);
+    const int64_t gap_strides[2] = {4 * sizeof(double), sizeof(double)};
+    ASSERT_EQ(loop.evaluate(address_of(module.PUGISOC), kind, 3, 1, shape, reinterpret_cast<const char*>(t), kF64,
+                            t_strides, reinterpret_cast<const char*>(x), kF64, x_strides,
+                            reinterpret_cast<char*>(gaps.data()), gap_strides, 0, 3, &istat, nullptr, nullptr),
+              -1);
+    for (int s = 0; s < 3; ++s) {
+      for (int c = 0; c < 3; ++c) {
+        double value;
+        std::memcpy(&value, last_state - s * 8 + c * 40, sizeof value);
+        EXPECT_TRUE(same_bits(value, contiguous[static_cast<size_t>(s * 3 + c)])) << kind << ": " << s << "," << c;
+        EXPECT_TRUE(same_bits(gaps[static_cast<size_t>(s * 4 + c)], contiguous[static_cast<size_t>(s * 3 + c)]))
+            << kind << ": " << s << "," << c;
+      }
+      EXPECT_EQ(gaps[static_cast<size_t>(s * 4 + 3)], -1.0) << "the gap after state " << s;
     }
   }
 }

@@ -27,7 +27,8 @@ struct Call {
   }
 };
 
-// Every state of the block open, where no vector form runs.
+// Every state of the block open, where no vector form runs: on processors
+// without AVX2 and FMA, and in builds without the vector forms.
 std::size_t all_open(std::size_t count, std::uint32_t* open) {
   for (std::size_t i = 0; i < count; ++i) open[i] = static_cast<std::uint32_t>(i);
   return count;
@@ -54,11 +55,12 @@ int64_t run_block(std::size_t count, Vector vector, Finish finish, int64_t* ista
     } in{&vector, count};
     ravodude::run_in_library_environment(in, out, [](In& i, Out& o) { o.opened = (*i.vector)(i.count, o.open); });
     opened = out.opened;
-  } else
-#endif
-  {
+  } else {
     opened = all_open(count, open);
   }
+#else
+  opened = vector(count, open);  // no vector form in this build: every state open
+#endif
   for (std::size_t k = 0; k < opened; ++k) {
     const std::size_t i = open[k];
     const int64_t completed = finish(i);
