@@ -15,8 +15,11 @@ using Window = PUGISOC_window;
 // Up to `chunk` states, in passes as the viscosity's: the window, f and g
 // of every state, with a prefetch of where its loadings go; then each
 // adsorbing component's exp, affinity and term of the sum over all the
-// states; then the loadings. A state's operations keep their order.
-constexpr std::size_t chunk = 256;
+// states; then the loadings. A state's operations keep their order. 64
+// states a chunk rather than the viscosity's 256: their loadings' stores
+// then wait less for the lines the prefetches fetch (about 1 ns a state
+// less in the engine's benchmark).
+constexpr std::size_t chunk = 64;
 
 // The valid lanes of a group's loadings v[c], c < nc, to to[c][j stride]:
 // one store for each column, or, where each state's loadings lie one after
