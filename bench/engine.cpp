@@ -109,14 +109,6 @@ std::uint64_t checksum(const std::vector<double>& v) {
   return sum;
 }
 
-template <typename Function>
-const void* address_of(Function function) {
-  const void* address;
-  static_assert(sizeof function == sizeof address);
-  std::memcpy(&address, &function, sizeof address);
-  return address;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,7 +139,7 @@ int main(int argc, char** argv) {
 
   namespace loops = ravodude_test::array_loop;
   const std::size_t results = loading ? 3 : 1;
-  const void* routine = loading ? address_of(module->PUGISOC) : address_of(module->PUGVISC);
+  const void* routine = loading ? loops::address_of(module->PUGISOC) : loops::address_of(module->PUGVISC);
   const std::int64_t shape[1] = {kStates}, t_strides[1] = {8}, x_strides[2] = {0, 8},
                      out_strides[2] = {static_cast<std::int64_t>(8 * results), 8};
   auto through_loop = [&](std::int32_t kind, std::vector<double>& out) {

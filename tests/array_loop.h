@@ -35,6 +35,15 @@ struct Loop {
   ToDouble to_double = nullptr;
 };
 
+// An export's address as a data pointer, as the loop takes it.
+template <typename Function>
+inline const void* address_of(Function function) {
+  const void* address;
+  static_assert(sizeof function == sizeof address);
+  std::memcpy(&address, &function, sizeof address);
+  return address;
+}
+
 template <typename Function>
 inline void look_up(Function* slot, void* address) {
   static_assert(sizeof *slot == sizeof address);

@@ -112,14 +112,6 @@ long through_engine(const Grid& grid, const void* routine, ravodude_test::array_
   return differ;
 }
 
-template <typename Function>
-const void* address_of(Function function) {
-  const void* address;
-  static_assert(sizeof function == sizeof address);
-  std::memcpy(&address, &function, sizeof address);
-  return address;
-}
-
 }  // namespace
 
 int main() {
@@ -163,9 +155,9 @@ int main() {
 
     namespace loop = ravodude_test::array_loop;
     const long viscosity_differ =
-        through_engine(grid, address_of(m->PUGVISC), loop::kEngineViscosity, "viscosity", grid.viscosity);
+        through_engine(grid, loop::address_of(m->PUGVISC), loop::kEngineViscosity, "viscosity", grid.viscosity);
     const long loadings_differ =
-        through_engine(grid, address_of(m->PUGISOC), loop::kEngineLoading, "loading", grid.loadings);
+        through_engine(grid, loop::address_of(m->PUGISOC), loop::kEngineLoading, "loading", grid.loadings);
     std::fprintf(grid.out, "the engine: %ld viscosities and %ld loadings differ from the exports'\n", viscosity_differ,
                  loadings_differ);
     if (viscosity_differ != 0 || loadings_differ != 0) status = 1;

@@ -38,14 +38,6 @@ ravodude_tools::Entries load_module() {
   return entries.value_or(ravodude_tools::Entries{});
 }
 
-template <typename Function>
-const void* address_of(Function function) {
-  const void* address;
-  static_assert(sizeof function == sizeof address);
-  std::memcpy(&address, &function, sizeof address);
-  return address;
-}
-
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The loop with its results in a C-ordered array of doubles, as the package's

@@ -1,9 +1,10 @@
-// The vector forms of the engine (math/pow10_vector.h, math/exp_vector.h,
+// The vector forms of the engine (math/exp_vector.h,
 // properties/viscosity_vector.h, properties/adsorption_vector.h) against
-// the scalar code they run lane by lane: every lane they settle must have the scalar bits, every lane the
-// scalar code does not take its fast path for must be left open, and the
-// open ones must be rare inside the window, or the engine would be the
-// scalar loop. Where the processor lacks AVX2 and FMA they are skipped.
+// the scalar code they run lane by lane: every lane they settle must have
+// the scalar bits, every lane the scalar code does not take its fast path
+// for must be left open, and the open ones must be rare inside the window,
+// or the engine would be the scalar loop. Where the processor lacks AVX2
+// and FMA they are skipped.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 
 #include "math/exp.h"
 #include "math/exp_vector.h"
-#include "math/pow10_vector.h"
 #include "properties/adsorption_vector.h"
 #include "properties/properties.h"
 #include "properties/viscosity_vector.h"

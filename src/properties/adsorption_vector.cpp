@@ -70,13 +70,9 @@ constexpr std::size_t chunk = 64;
   const Doubles inside_ts = all(300.0);
   const std::size_t used = (n + lanes - 1) / lanes;
   for (std::size_t i = 0; i < used; ++i) {
-    // The tail's missing lanes read +0, which is outside the window.
     valid[i] = valid_lanes(n, i * lanes);
-    const Doubles t = load(ts + i * lanes, valid[i]);
-    Integers terms = _mm256_setzero_si256();
-    for (std::int64_t c = 0; c < nc; ++c)
-      terms = _mm256_or_si256(terms, value_term<Window>(load(x[c] + i * lanes, valid[i])));
-    settled[i] = _mm256_and_si256(temperature_inside<Window>(t), values_inside<Window>(terms));
+    Doubles t;
+    settled[i] = group_inside<Window>(ts, x, nc, i * lanes, valid[i], &t);
     const Doubles t_used = _mm256_blendv_pd(inside_ts, t, _mm256_castsi256_pd(settled[i]));
     // Loadings: f = tfactor / square_root(t), g = neg_gas_constant t, s = 0.0
     f[i] = _mm256_div_pd(all(tfactor), _mm256_sqrt_pd(t_used));

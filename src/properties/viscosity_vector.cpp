@@ -30,13 +30,9 @@ constexpr std::size_t chunk = 256;
   const Doubles inside_ts = all(vis_t0[0]);
   const std::size_t used = (n + lanes - 1) / lanes;
   for (std::size_t g = 0; g < used; ++g) {
-    // The tail's missing lanes read +0, which is outside the window.
     valid[g] = valid_lanes(n, g * lanes);
-    const Doubles t = load(ts + g * lanes, valid[g]);
-    Integers terms = _mm256_setzero_si256();
-    for (std::int64_t c = 0; c < nc; ++c)
-      terms = _mm256_or_si256(terms, value_term<Window>(load(x[c] + g * lanes, valid[g])));
-    settled[g] = _mm256_and_si256(temperature_inside<Window>(t), values_inside<Window>(terms));
+    Doubles t;
+    settled[g] = group_inside<Window>(ts, x, nc, g * lanes, valid[g], &t);
     // PUGVISC, WeightedSum: sum = 0.0, r = 1.0 / ts
     sum[g] = all(0.0);
     r[g] = _mm256_div_pd(all(1.0), _mm256_blendv_pd(inside_ts, t, _mm256_castsi256_pd(settled[g])));

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "math/fast_vector.h"
+#include "components.h"
+#include "math/exp_vector.h"
 #include "window.h"
 
 #if defined(RAVODUDE_VECTOR_AVX2)
@@ -57,6 +58,18 @@ template <class Window>
 // The lanes i < n - first of a group of four states from `first` on.
 [[RAVODUDE_AVX2_FMA]] inline Integers valid_lanes(std::size_t n, std::size_t first) noexcept {
   return _mm256_cmpgt_epi64(all_bits(n - first), _mm256_setr_epi64x(0, 1, 2, 3));
+}
+
+// The four states from `first` on, of which `valid` marks those there are:
+// their temperatures into *t, and which of them lie inside Window's window.
+// The lanes not there read +0, which is outside.
+template <class Window>
+[[RAVODUDE_AVX2_FMA]] inline Integers group_inside(const double* ts, const double* const x[ncomp], std::int64_t nc,
+                                                   std::size_t first, Integers valid, Doubles* t) noexcept {
+  *t = load(ts + first, valid);
+  Integers terms = _mm256_setzero_si256();
+  for (std::int64_t c = 0; c < nc; ++c) terms = _mm256_or_si256(terms, value_term<Window>(load(x[c] + first, valid)));
+  return _mm256_and_si256(temperature_inside<Window>(*t), values_inside<Window>(terms));
 }
 
 // Appends to open[] the index, from first_index on, of each lane that
