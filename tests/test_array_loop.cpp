@@ -661,6 +661,31 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
 INSTANTIATE_TEST_SUITE_P(Hosts, ArrayLoopEnvironment, testing::ValuesIn(kHostEnvironments),
                          [](const testing::TestParamInfo<HostEnvironment>& p) { return std::string(p.param.name); });
 
+// A fixed composition with a value below zero is every state's: the first
+// state of the range is the first with one, through the loop and the engine,
+// over several of the engine's blocks; -0.0 is not below zero.
+TEST_F(ArrayLoopInputs, AFixedNegativeValueIsTheFirstStates) {
+  ASSERT_TRUE(loop.evaluate);
+  std::vector<double> t(700);
+  for (size_t i = 0; i < t.size(); ++i) t[i] = 200.0 + static_cast<double>(i);
+  const int64_t shape[1] = {700}, t_strides[1] = {sizeof(double)}, x_strides[2] = {0, sizeof(double)};
+  const double negative[3] = {0.2, -0.3, 0.5}, zero[3] = {0.2, -0.0, 0.5};
+  for (const Routine& routine : kRoutines) {
+    if (routine.kind == kComposition) continue;
+    for (const double* x : {negative, zero}) {
+      std::vector<double> out(t.size() * 3);
+      int64_t istat = 1, cold = -2, first_negative = -2;
+      ASSERT_EQ(
+          evaluate_into(loop, routine.address(module), routine.kind, 3, 1, shape,
+                        reinterpret_cast<const char*>(t.data()), kF64, t_strides, reinterpret_cast<const char*>(x),
+                        kF64, x_strides, out.data(), 5, 700, &istat, &cold, &first_negative),
+          -1);
+      EXPECT_EQ(first_negative, x == negative ? 5 : -1) << routine.name;
+      EXPECT_EQ(cold, -1) << routine.name;
+    }
+  }
+}
+
 // The results go wherever the strides say: a strided view, components apart.
 TEST_F(ArrayLoopInputs, ResultsGoWhereTheStridesSay) {
   ASSERT_TRUE(loop.evaluate);

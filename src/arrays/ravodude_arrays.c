@@ -343,9 +343,11 @@ static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t
       }
     }
     if (first_negative && *first_negative < 0) {
-      for (int64_t i = 0; i < block; ++i) {
+      /* A fixed composition is every state's: its first state tells. */
+      const int64_t distinct = x_stride != 0 ? block : 1;
+      for (int64_t i = 0; i < distinct; ++i) {
         double values[MAX_COMPONENTS];
-        for (int64_t c = 0; c < nc; ++c) values[c] = x[c][x_stride != 0 ? i : 0];
+        for (int64_t c = 0; c < nc; ++c) values[c] = x[c][i];
         if (any_below_zero(values, nc)) {
           *first_negative = at + done + i;
           break;
