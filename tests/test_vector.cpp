@@ -50,7 +50,8 @@ struct FastPath {
   double (*scalar)(double);
   double low, high;            // the fast range, low <= |y| < high
   double used_low, used_high;  // the property's arguments
-  std::vector<double> ends;    // just inside and outside the range
+  std::vector<double> ends;    // just inside (and outside) the range
+  bool range_test;             // whether it leaves arguments outside open
 };
 
 const FastPath kFastPaths[] = {
@@ -61,20 +62,24 @@ const FastPath kFastPaths[] = {
      ravodude::math::detail::pow10_fast_high,
      -3.5,
      80.0,
-     {0x1p-56, -0x1p-56, 0x1.fffffffffffffp-57, 307.0, -307.0, 0x1.32fffffffffffp+8}},
-    // The loading's exponents, 2.9e-5 to 327 inside its window (adsorption.cpp).
+     {0x1p-56, -0x1p-56, 0x1.fffffffffffffp-57, 307.0, -307.0, 0x1.32fffffffffffp+8},
+     true},
+    // The loading's exponents, 2.9e-5 to 327 inside its window (adsorption.cpp);
+    // exp_in_range takes only arguments inside the range.
     {"exp",
-     lanes_with_fma<ravodude::math::avx2::exp_fast>,
+     lanes_with_fma<ravodude::math::avx2::exp_in_range>,
      ravodude::math::exp_with_fma,
      ravodude::math::detail::exp_fast_low,
      ravodude::math::detail::exp_fast_high,
      2.9e-5,
      327.0,
-     {0x1p-54, -0x1p-54, 0x1.fffffffffffffp-55, 708.0, -708.0, 0x1.61fffffffffffp+9, -0x1.61fffffffffffp+9}},
+     {0x1p-54, -0x1p-54, 0x1.0000000000001p-54, 0x1.61fffffffffffp+9, -0x1.61fffffffffffp+9},
+     false},
 };
 
 // Arguments over the whole fast range, the property's densely, and the
-// range's ends, tiny ones and specials, which must be left open.
+// range's ends; for a path with a range test, tiny ones and specials too,
+// which it must leave open.
 TEST_F(VectorForms, FastPathLanesSettleWithTheScalarBits) {
   for (const FastPath& path : kFastPaths) {
     SCOPED_TRACE(path.name);
@@ -85,7 +90,7 @@ TEST_F(VectorForms, FastPathLanesSettleWithTheScalarBits) {
     const double specials[] = {0.0,   -0.0,   5e-324, HUGE_VAL, -HUGE_VAL, from_bits(0x7ff8000000000001),
                                1e300, -1e300, 1.0,    2.0};
     ys.insert(ys.end(), path.ends.begin(), path.ends.end());
-    ys.insert(ys.end(), std::begin(specials), std::end(specials));
+    if (path.range_test) ys.insert(ys.end(), std::begin(specials), std::end(specials));
     while (ys.size() % 4) ys.push_back(1.5);
     long open_count = 0, settled_count = 0;
     for (size_t i = 0; i < ys.size(); i += 4) {

@@ -2,7 +2,9 @@
 // fused multiply-add: for the vector forms of the property routines, which
 // compute many states per instruction (properties/viscosity_vector.h,
 // properties/adsorption_vector.h). Each reduces its argument as its scalar
-// function does, then both share the estimate and settle (exp_fast.h).
+// function does, then both share the estimate and settle (exp_fast.h):
+// exp as exp_in_range, without the range test, as the loading calls it
+// inside its window; 10^y as pow10, with it.
 //
 // Each lane performs exactly the operations of the scalar fast path with
 // FusedOps, on its own argument, in their order: the same IEEE additions,
@@ -13,13 +15,13 @@
 // another way, each giving the same value (proofs/README.md):
 // - the table's row is loaded for each lane, its own row k mod 256;
 // - k, the integer of round_product, is the same 64-bit difference of bits;
-// - the range test within() compares magnitudes as signed integers, which
-//   they are, being below 2^63;
+// - 10^y's range test within() compares magnitudes as signed integers,
+//   which they are, being below 2^63;
 // - the scale 2^(k >> 8) is built from k's bits without the arithmetic
 //   shift AVX2 lacks: ((k >> 8) + 1023) 2^52 = (k with its low 8 bits
 //   cleared) 2^44 + 1023 2^52, modulo 2^64, for every k.
-// A lane whose argument is outside the fast path's range, or whose estimate
-// does not settle, is open: the caller finishes it with the scalar code.
+// A lane whose estimate does not settle, or whose argument is outside 10^y's
+// fast range, is open: the caller finishes it with the scalar code.
 //
 // Built only where the library's vector code runs: x86-64 Linux, in
 // functions compiled for AVX2 and FMA, whose names contain "with_fma".
@@ -119,19 +121,13 @@ struct Reduced {
   return fma(tail, s, _mm256_mul_pd(estimate, s));  // FusedOps::sum_scaled
 }
 
-// settle, then the function's range test low <= |arg| < high: *settled
-// gets all ones in the lanes that pass both.
-[[RAVODUDE_AVX2_FMA]] inline Doubles settle_in_range(const Reduced& r, Doubles arg, double low, double high,
-                                                     Integers* settled) noexcept {
-  Integers rounds_alike;
-  const Doubles result = settle(r, &rounds_alike);
-  *settled = _mm256_and_si256(within(arg, low, high), rounds_alike);
-  return result;
-}
-
-// exp(x) in the lanes that the fast path settles, where *settled gets all
-// ones; the values of the other lanes are to be ignored.
-[[RAVODUDE_AVX2_FMA]] inline Doubles exp_fast(Doubles x, Integers* settled) noexcept {
+// exp(x) for arguments the caller knows to lie in the fast path's range,
+// as exp_in_range: in the lanes whose estimate settles, where *settled gets
+// all ones; the values of the other lanes are to be ignored. The loading
+// calls it only inside its window, where proofs/isotherm.g (in
+// properties/) proves every exponent in the range, as the routine's own
+// exp_in_range takes it.
+[[RAVODUDE_AVX2_FMA]] inline Doubles exp_in_range(Doubles x, Integers* settled) noexcept {
   namespace t = tables;
   const Rounded k = round_product(x, t::inv_ln2_n);
   // reduce_exp, with FusedOps::minus_exact_product: fma(-kd, c, v) is
@@ -140,8 +136,7 @@ struct Reduced {
   const Doubles lo = negate(_mm256_mul_pd(k.kd, all(t::ln2_n_fast[1])));
   const Doubles shifted = _mm256_add_pd(x, all(detail::grid_shifter));
   const Doubles r1 = _mm256_sub_pd(_mm256_fnmadd_pd(k.kd, all(t::ln2_n_fast[0]), shifted), all(detail::grid_shifter));
-  return settle_in_range({k.k, a, lo, r1, _mm256_add_pd(a, lo)}, x, detail::exp_fast_low, detail::exp_fast_high,
-                         settled);
+  return settle({k.k, a, lo, r1, _mm256_add_pd(a, lo)}, settled);
 }
 
 // 10^y in the lanes that the fast path settles, where *settled gets all
@@ -160,7 +155,11 @@ struct Reduced {
   const Doubles lo = _mm256_add_pd(p_lo, _mm256_sub_pd(_mm256_mul_pd(a, all(t::ln10[1])), minus_b));
   const Doubles r1 = _mm256_sub_pd(_mm256_add_pd(p_hi, all(detail::grid_shifter)), all(detail::grid_shifter));
   const Doubles h = _mm256_sub_pd(p_hi, minus_b);
-  return settle_in_range({k.k, p_hi, lo, r1, h}, y, detail::pow10_fast_low, detail::pow10_fast_high, settled);
+  Integers rounds_alike;
+  const Doubles result = settle({k.k, p_hi, lo, r1, h}, &rounds_alike);
+  // pow10's range test, then settle's
+  *settled = _mm256_and_si256(within(y, detail::pow10_fast_low, detail::pow10_fast_high), rounds_alike);
+  return result;
 }
 
 }  // namespace ravodude::math::avx2

@@ -89,7 +89,7 @@ constexpr std::size_t chunk = 64;
     for (std::size_t i = 0; i < used; ++i) {
       const Doubles value = _mm256_and_pd(load(x[c] + i * lanes, valid[i]), _mm256_castsi256_pd(settled[i]));
       Integers settled_here;
-      const Doubles exponential = math::avx2::exp_fast(_mm256_div_pd(all(ads_e[c]), g[i]), &settled_here);
+      const Doubles exponential = math::avx2::exp_in_range(_mm256_div_pd(all(ads_e[c]), g[i]), &settled_here);
       settled[i] = _mm256_and_si256(settled[i], settled_here);
       affinity[c][i] = _mm256_mul_pd(_mm256_mul_pd(k0, f[i]), exponential);
       s[i] = _mm256_add_pd(s[i], _mm256_mul_pd(affinity[c][i], value));
