@@ -10,9 +10,10 @@
 //
 // Then every state of the grid goes through the engine of the package's
 // array library (src/arrays/engine.h), as arrays, each nc's states at
-// once: a line gives each state whose viscosity differs from the export's,
-// and the last how many do, so that the compared output covers the engine
-// (where it does not compute, on other processors, the export does).
+// once: a line gives each state whose viscosity or loadings differ from the
+// export's, and the last how many do, so that the compared output covers
+// the engine (where it does not compute, on other processors, the export
+// does).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -36,8 +37,8 @@ struct Grid {
   long states = 0;
   long nan_results = 0;
   // For the engine: each nc's temperatures, component values (three a
-  // state) and the export's viscosity.
-  std::vector<double> ts[4], xs[4], viscosity[4];
+  // state) and the export's viscosity and loadings (nc a state).
+  std::vector<double> ts[4], xs[4], viscosity[4], loadings[4];
 
   // One state through all five exports; with the inputs on the line when
   // they are not those of the dense part.
@@ -62,6 +63,7 @@ struct Grid {
       ts[nc].push_back(ts_);
       xs[nc].insert(xs[nc].end(), x, x + 3);
       viscosity[nc].push_back(r[3]);
+      loadings[nc].insert(loadings[nc].end(), r + 4, r + 4 + nc);
     }
     for (double v : r) {
       std::fprintf(out, " %016" PRIx64, bits(v));
@@ -72,33 +74,39 @@ struct Grid {
   }
 };
 
-// Every state of the grid with 1 <= nc <= 3 through the engine; returns how
-// many differ from the export, or -1 when the array library fails.
-long through_engine(const ravodude_tools::Entries& m, const Grid& grid) {
+// Every state of the grid with 1 <= nc <= 3 through the engine, for the
+// export at `routine` of `kind`, whose results the grid holds in
+// `expected`; returns how many differ from the export, or -1 when the
+// array library fails.
+long through_engine(const Grid& grid, const void* routine, ravodude_test::array_loop::Kind kind, const char* name,
+                    const std::vector<double> (&expected)[4]) {
   namespace loop = ravodude_test::array_loop;
   const loop::Loop arrays = loop::load(RAVODUDE_ARRAYS_PATH);
   if (!arrays.evaluate) return -1;
-  const void* visc;
-  std::memcpy(&visc, &m.PUGVISC, sizeof visc);
   long differ = 0;
   for (std::int64_t nc = 1; nc <= 3; ++nc) {
     const std::vector<double>& ts = grid.ts[nc];
-    std::vector<double> out(ts.size());
+    const std::int64_t results = loop::per_component(kind) ? nc : 1;
+    std::vector<double> out(ts.size() * static_cast<std::size_t>(results));
     const std::int64_t shape[1] = {static_cast<std::int64_t>(ts.size())}, t_strides[1] = {8}, x_strides[2] = {24, 8},
-                       out_strides[1] = {8};
+                       out_strides[2] = {8 * results, 8};
     std::int64_t istat = 1;
-    if (arrays.evaluate(visc, loop::kEngineViscosity, nc, 1, shape, reinterpret_cast<const char*>(ts.data()),
-                        loop::kF64, t_strides, reinterpret_cast<const char*>(grid.xs[nc].data()), loop::kF64, x_strides,
+    if (arrays.evaluate(routine, kind, nc, 1, shape, reinterpret_cast<const char*>(ts.data()), loop::kF64, t_strides,
+                        reinterpret_cast<const char*>(grid.xs[nc].data()), loop::kF64, x_strides,
                         reinterpret_cast<char*>(out.data()), out_strides, 0, shape[0], &istat, nullptr, nullptr) != -1)
       return -1;
     for (std::size_t i = 0; i < ts.size(); ++i) {
-      if (bits(out[i]) == bits(grid.viscosity[nc][i])) continue;
-      const double* x = &grid.xs[nc][3 * i];
-      std::fprintf(grid.out,
-                   "engine %" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " : %016" PRIx64
-                   " export %016" PRIx64 "\n",
-                   nc, bits(ts[i]), bits(x[0]), bits(x[1]), bits(x[2]), bits(out[i]), bits(grid.viscosity[nc][i]));
-      ++differ;
+      for (std::size_t r = 0; r < static_cast<std::size_t>(results); ++r) {
+        const std::size_t at = i * static_cast<std::size_t>(results) + r;
+        if (bits(out[at]) == bits(expected[nc][at])) continue;
+        const double* x = &grid.xs[nc][3 * i];
+        std::fprintf(grid.out,
+                     "engine %s %" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64
+                     " result %zu: %016" PRIx64 " export %016" PRIx64 "\n",
+                     name, nc, bits(ts[i]), bits(x[0]), bits(x[1]), bits(x[2]), r, bits(out[at]),
+                     bits(expected[nc][at]));
+        ++differ;
+      }
     }
   }
   return differ;
@@ -116,7 +124,7 @@ int main() {
   int status = 0;
   {
     const ravodude_test::StdoutToNull records_elsewhere;
-    Grid grid{*m, records_elsewhere.original(), 0, 0, {}, {}, {}};
+    Grid grid{*m, records_elsewhere.original(), 0, 0, {}, {}, {}, {}};
 
     const double mixtures[][3] = {{0.2, 0.3, 0.5}, {1, 0, 0}, {0.1, 0.8, 0.1}, {0.7, 0.1, 0.2}};
     // Geometric from 1e-3 K (overflowing exponentials) to about 1e5 K, by
@@ -145,14 +153,19 @@ int main() {
               grid.row(t, x, nc, true);
             }
 
-    const long differ = through_engine(*m, grid);
-    std::fprintf(grid.out, "the engine: %ld states differ from the export\n", differ);
-    if (differ != 0) status = 1;
+    namespace loop = ravodude_test::array_loop;
+    const long viscosity_differ =
+        through_engine(grid, loop::address_of(m->PUGVISC), loop::kEngineViscosity, "viscosity", grid.viscosity);
+    const long loadings_differ =
+        through_engine(grid, loop::address_of(m->PUGISOC), loop::kEngineLoading, "loading", grid.loadings);
+    std::fprintf(grid.out, "the engine: %ld viscosities and %ld loadings differ from the exports'\n", viscosity_differ,
+                 loadings_differ);
+    if (viscosity_differ != 0 || loadings_differ != 0) status = 1;
 
     if (std::ferror(grid.out) || std::fflush(grid.out) != 0) status = 1;
     std::fprintf(stderr,
                  "%ld states of the five routines (%ld of positive temperatures and ordinary compositions, "
-                 "%ld of special inputs), %ld NaN results; the viscosity through the engine too\n",
+                 "%ld of special inputs), %ld NaN results; the viscosity and the loading through the engine too\n",
                  grid.states, dense, grid.states - dense, grid.nan_results);
   }
   return status;

@@ -38,14 +38,6 @@ ravodude_tools::Entries load_module() {
   return entries.value_or(ravodude_tools::Entries{});
 }
 
-template <typename Function>
-const void* address_of(Function function) {
-  const void* address;
-  static_assert(sizeof function == sizeof address);
-  std::memcpy(&address, &function, sizeof address);
-  return address;
-}
-
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The loop with its results in a C-ordered array of doubles, as the package's
@@ -58,7 +50,7 @@ int64_t evaluate_into(const Loop& loop, const void* routine, int32_t kind, int64
   std::vector<int64_t> out_strides(static_cast<size_t>(ndim < 0 ? 0 : ndim) + 1);
   uint64_t stride = sizeof(double);
   out_strides.back() = static_cast<int64_t>(stride);
-  if (kind == kPerComponent && nc > 0) stride *= static_cast<uint64_t>(nc);
+  if (per_component(static_cast<Kind>(kind)) && nc > 0) stride *= static_cast<uint64_t>(nc);
   for (int32_t d = ndim - 1; d >= 0; --d) {
     out_strides[static_cast<size_t>(d)] = static_cast<int64_t>(stride);
     stride *= static_cast<uint64_t>(shape[d]);
@@ -117,6 +109,8 @@ const Routine kRoutines[] = {
     // The engine, which computes the shipped module's viscosity itself.
     {"SU55IF_PUGVISC_by_the_engine", kEngineViscosity, call_property<&ravodude_tools::Entries::PUGVISC, true>,
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGVISC); }},
+    {"SU55IF_PUGISOC_by_the_engine", kEngineLoading, call_isotherm,
+     [](const ravodude_tools::Entries& e) { return address_of(e.PUGISOC); }},
 };
 
 class ArrayLoop : public testing::TestWithParam<Routine> {
@@ -156,7 +150,7 @@ TEST_P(ArrayLoop, EveryStateHasTheBitsOfItsOwnCallWholeOrInPieces) {
     for (bool fixed_composition : {false, true}) {
       const char* x = reinterpret_cast<const char*>(fixed_composition ? fixed : grid.x_table.data());
       const int64_t* x_strides = fixed_composition ? broadcast : per_row;
-      const int64_t result_count = routine.kind == kPerComponent ? nc : 1;
+      const int64_t result_count = per_component(routine.kind) ? nc : 1;
       std::vector<double> whole(static_cast<size_t>(kStates * result_count), -1.0);
       std::vector<double> pieces(whole.size(), -2.0);
       int64_t istat = 1;
@@ -324,7 +318,8 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
     return evaluate_into(loop, address_of(module.PUGVISC), kind, nc, ndim, s, reinterpret_cast<const char*>(t), t_type,
                          t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, out, begin, end, &istat);
   };
-  EXPECT_EQ(run(4, 3, 1, shape, kF64, 0, 2), -2);  // no such kind
+  EXPECT_EQ(run(kEngineLoading + 1, 3, 1, shape, kF64, 0, 2), -2);  // no such kind
+  EXPECT_EQ(run(-1, 3, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 0, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 4, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 3, 0, shape, kF64, 0, 2), -2);
@@ -513,7 +508,7 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
                             {0x00400000, 0x3f800000, 0x00000001}};
   const int64_t shape[1] = {6}, t_strides[1] = {4}, x_strides[2] = {12, 4};
   for (const Routine& routine : kRoutines) {
-    const int64_t nc = 3, results = routine.kind == kPerComponent ? nc : 1;
+    const int64_t nc = 3, results = per_component(routine.kind) ? nc : 1;
     std::vector<double> expected(static_cast<size_t>(6 * results)), got(expected.size());
     auto run = [&](std::vector<double>& out, int64_t* cold, int64_t* negative) {
       int64_t istat = 1;
@@ -561,7 +556,7 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
   EXPECT_EQ(loop.first_not_above_zero(1, shape, reinterpret_cast<const char*>(t), kF32, t_strides, 4, 6), 4);
 }
 
-// The engine over random states at the window's edges and past them
+// The engine over random states at the windows' edges and past them
 // (subnormal, huge, zero, negative and NaN values), read unaligned and
 // strided, in pieces of every length up to 9 and in whole blocks: each
 // result has the bits of the export's call in the default environment, and
@@ -569,9 +564,12 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
 TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   ASSERT_TRUE(loop.evaluate);
   constexpr size_t n = 1500;
+  // The viscosity's window is [8, 2^27) K, the loading's [16, 2^27) K.
   const double temperatures[] = {8.0,
                                  from_bits(0x401fffffffffffff),
                                  from_bits(0x4020000000000001),
+                                 16.0,
+                                 from_bits(0x402fffffffffffff),
                                  0x1p27,
                                  from_bits(0x419fffffffffffff),
                                  265.34,
@@ -584,9 +582,25 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
                                  1e-310,
                                  HUGE_VAL,
                                  from_bits(0x7ff4000000000bad)};
-  const double values[] = {
-      0.0,     -0.0,      0.2,    -0.7,  0x1p-512,  from_bits(0x1fefffffffffffff), from_bits(0x5fefffffffffffff),
-      0x1p512, -0x1p-512, 1e-310, 1e308, -HUGE_VAL, from_bits(0x7ff8000000000456)};
+  // The viscosity's values are 2^-512 to 2^512 in magnitude, the loading's
+  // 2^-256 to 2^256 and not negative.
+  const double values[] = {0.0,
+                           -0.0,
+                           0.2,
+                           -0.7,
+                           0x1p-512,
+                           from_bits(0x1fefffffffffffff),
+                           from_bits(0x5fefffffffffffff),
+                           0x1p512,
+                           -0x1p-512,
+                           0x1p-256,
+                           from_bits(0x2fefffffffffffff),
+                           from_bits(0x4fefffffffffffff),
+                           0x1p256,
+                           1e-310,
+                           1e308,
+                           -HUGE_VAL,
+                           from_bits(0x7ff8000000000456)};
   uint64_t seed = 49;
   auto next = [&seed](uint64_t below) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
@@ -606,37 +620,71 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   }
   const int64_t states = static_cast<int64_t>(n);
   const int64_t shape[1] = {states}, t_strides[1] = {16}, x_strides[2] = {24, 8};
-  for (int64_t nc = 1; nc <= 3; ++nc) {
-    std::vector<double> got(n, -1.0);
-    {
-      const InEnvironment env(GetParam());
+  for (const Routine& routine : kRoutines) {
+    if (routine.kind != kEngineViscosity && routine.kind != kEngineLoading) continue;
+    for (int64_t nc = 1; nc <= 3; ++nc) {
+      const auto results = static_cast<size_t>(per_component(routine.kind) ? nc : 1);
+      std::vector<double> got(n * results, -1.0);
+      {
+        ravodude_test::StdoutToNull quiet;  // the isotherm's records at and below zero
+        const InEnvironment env(GetParam());
 #if defined(HOST_X86)
-      const unsigned host_control = _mm_getcsr() & 0xffc0u;  // the engine switches per block
+        const unsigned host_control = _mm_getcsr() & 0xffc0u;  // the engine switches per block
 #endif
-      int64_t istat = 1;
-      int64_t begin = 0;
-      for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
-        const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
-        ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kEngineViscosity, nc, 1, shape,
-                                reinterpret_cast<const char*>(t_bytes.data() + 1), kF64, t_strides,
-                                reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(), begin,
-                                end, &istat),
-                  -1);
-        if (end == states) break;
+        int64_t istat = 1;
+        int64_t begin = 0;
+        for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
+          const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
+          ASSERT_EQ(evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape,
+                                  reinterpret_cast<const char*>(t_bytes.data() + 1), kF64, t_strides,
+                                  reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(), begin,
+                                  end, &istat),
+                    -1);
+          if (end == states) break;
+        }
+#if defined(HOST_X86)
+        EXPECT_EQ(_mm_getcsr() & 0xffc0u, host_control) << "the host's control bits after the engine";
+#endif
       }
-#if defined(HOST_X86)
-      EXPECT_EQ(_mm_getcsr() & 0xffc0u, host_control) << "the host's control bits after the engine";
-#endif
-    }
-    for (size_t i = 0; i < n; ++i) {
-      const double expected = call_property<&ravodude_tools::Entries::PUGVISC, true>(module, ts[i], &xs[3 * i], nc)[0];
-      EXPECT_TRUE(same_bits(got[i], expected)) << "nc " << nc << " state " << i << " t " << ts[i];
+      ravodude_test::StdoutToNull quiet;
+      for (size_t i = 0; i < n; ++i) {
+        const auto expected = routine.direct(module, ts[i], &xs[3 * i], nc);
+        for (size_t r = 0; r < results; ++r) {
+          EXPECT_TRUE(same_bits(got[i * results + r], expected[r]))
+              << routine.name << " nc " << nc << " state " << i << " result " << r << " t " << ts[i];
+        }
+      }
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ArrayLoopEnvironment, testing::ValuesIn(kHostEnvironments),
                          [](const testing::TestParamInfo<HostEnvironment>& p) { return std::string(p.param.name); });
+
+// A fixed composition with a value below zero is every state's: the first
+// state of the range is the first with one, through the loop and the engine,
+// over several of the engine's blocks; -0.0 is not below zero.
+TEST_F(ArrayLoopInputs, AFixedNegativeValueIsTheFirstStates) {
+  ASSERT_TRUE(loop.evaluate);
+  std::vector<double> t(700);
+  for (size_t i = 0; i < t.size(); ++i) t[i] = 200.0 + static_cast<double>(i);
+  const int64_t shape[1] = {700}, t_strides[1] = {sizeof(double)}, x_strides[2] = {0, sizeof(double)};
+  const double negative[3] = {0.2, -0.3, 0.5}, zero[3] = {0.2, -0.0, 0.5};
+  for (const Routine& routine : kRoutines) {
+    if (routine.kind == kComposition) continue;
+    for (const double* x : {negative, zero}) {
+      std::vector<double> out(t.size() * 3);
+      int64_t istat = 1, cold = -2, first_negative = -2;
+      ASSERT_EQ(
+          evaluate_into(loop, routine.address(module), routine.kind, 3, 1, shape,
+                        reinterpret_cast<const char*>(t.data()), kF64, t_strides, reinterpret_cast<const char*>(x),
+                        kF64, x_strides, out.data(), 5, 700, &istat, &cold, &first_negative),
+          -1);
+      EXPECT_EQ(first_negative, x == negative ? 5 : -1) << routine.name;
+      EXPECT_EQ(cold, -1) << routine.name;
+    }
+  }
+}
 
 // The results go wherever the strides say: a strided view, components apart.
 TEST_F(ArrayLoopInputs, ResultsGoWhereTheStridesSay) {
@@ -650,19 +698,32 @@ TEST_F(ArrayLoopInputs, ResultsGoWhereTheStridesSay) {
                           reinterpret_cast<const char*>(t), kF64, t_strides, reinterpret_cast<const char*>(x), kF64,
                           x_strides, contiguous.data(), 0, 3, &istat),
             -1);
-  // Backwards by states, the components of a state 5 doubles apart, at an odd address.
-  std::vector<unsigned char> block(sizeof(double) * 40 + 1, 0xee);
-  char* last_state = reinterpret_cast<char*>(block.data()) + 1 + 2 * sizeof(double);
-  const int64_t out_strides[2] = {-int64_t{sizeof(double)}, 5 * sizeof(double)};
-  ASSERT_EQ(loop.evaluate(address_of(module.PUGISOC), kPerComponent, 3, 1, shape, reinterpret_cast<const char*>(t),
-                          kF64, t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, last_state, out_strides,
-                          0, 3, &istat, nullptr, nullptr),
-            -1);
-  for (int s = 0; s < 3; ++s) {
-    for (int c = 0; c < 3; ++c) {
-      double value;
-      std::memcpy(&value, last_state - s * 8 + c * 40, sizeof value);
-      EXPECT_TRUE(same_bits(value, contiguous[static_cast<size_t>(s * 3 + c)])) << s << "," << c;
+  // Through the loop and the engine: backwards by states, the components of
+  // a state 5 doubles apart, at an odd address; and aligned, states 4
+  // doubles apart.
+  for (const Kind kind : {kPerComponent, kEngineLoading}) {
+    std::vector<unsigned char> block(sizeof(double) * 40 + 1, 0xee);
+    char* last_state = reinterpret_cast<char*>(block.data()) + 1 + 2 * sizeof(double);
+    const int64_t out_strides[2] = {-int64_t{sizeof(double)}, 5 * sizeof(double)};
+    ASSERT_EQ(loop.evaluate(address_of(module.PUGISOC), kind, 3, 1, shape, reinterpret_cast<const char*>(t), kF64,
+                            t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, last_state, out_strides, 0, 3,
+                            &istat, nullptr, nullptr),
+              -1);
+    std::vector<double> gaps(12, -1.0);
+    const int64_t gap_strides[2] = {4 * sizeof(double), sizeof(double)};
+    ASSERT_EQ(loop.evaluate(address_of(module.PUGISOC), kind, 3, 1, shape, reinterpret_cast<const char*>(t), kF64,
+                            t_strides, reinterpret_cast<const char*>(x), kF64, x_strides,
+                            reinterpret_cast<char*>(gaps.data()), gap_strides, 0, 3, &istat, nullptr, nullptr),
+              -1);
+    for (int s = 0; s < 3; ++s) {
+      for (int c = 0; c < 3; ++c) {
+        double value;
+        std::memcpy(&value, last_state - s * 8 + c * 40, sizeof value);
+        EXPECT_TRUE(same_bits(value, contiguous[static_cast<size_t>(s * 3 + c)])) << kind << ": " << s << "," << c;
+        EXPECT_TRUE(same_bits(gaps[static_cast<size_t>(s * 4 + c)], contiguous[static_cast<size_t>(s * 3 + c)]))
+            << kind << ": " << s << "," << c;
+      }
+      EXPECT_EQ(gaps[static_cast<size_t>(s * 4 + 3)], -1.0) << "the gap after state " << s;
     }
   }
 }

@@ -1,9 +1,10 @@
-// The vector forms of the engine (math/pow10_vector.h,
-// properties/viscosity_vector.h) against the scalar code they run lane by
-// lane: every lane they settle must have the scalar bits, every lane the
-// scalar code does not take its fast path for must be left open, and the
-// open ones must be rare inside the window, or the engine would be the
-// scalar loop. Where the processor lacks AVX2 and FMA they are skipped.
+// The vector forms of the engine (math/exp_vector.h,
+// properties/viscosity_vector.h, properties/adsorption_vector.h) against
+// the scalar code they run lane by lane: every lane they settle must have
+// the scalar bits, every lane the scalar code does not take its fast path
+// for must be left open, and the open ones must be rare inside the window,
+// or the engine would be the scalar loop. Where the processor lacks AVX2
+// and FMA they are skipped.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "math/exp.h"
-#include "math/pow10_vector.h"
+#include "math/exp_vector.h"
+#include "properties/adsorption_vector.h"
 #include "properties/properties.h"
 #include "properties/viscosity_vector.h"
 
@@ -22,11 +24,13 @@ namespace {
 using ravodude::fp::bits;
 using ravodude::fp::from_bits;
 
-// Four arguments of 10^y through the vector fast path; open[i] is whether
-// lane i was left open.
-[[gnu::target("avx2,fma"), gnu::noinline]] void pow10_lanes_with_fma(const double* y, double* result, bool* open) {
+// Four arguments of exp or 10^y through the vector fast path; open[i] is
+// whether lane i was left open.
+using VectorFast = __m256d (*)(__m256d, __m256i*);
+template <VectorFast fast>
+[[gnu::target("avx2,fma"), gnu::noinline]] void lanes_with_fma(const double* y, double* result, bool* open) {
   __m256i settled;
-  _mm256_storeu_pd(result, ravodude::math::avx2::pow10_fast(_mm256_loadu_pd(y), &settled));
+  _mm256_storeu_pd(result, fast(_mm256_loadu_pd(y), &settled));
   const int mask = _mm256_movemask_pd(_mm256_castsi256_pd(settled));
   for (int i = 0; i < 4; ++i) open[i] = !((mask >> i) & 1);
 }
@@ -38,119 +42,197 @@ class VectorForms : public testing::Test {
   }
 };
 
-// Arguments over the whole fast range, the viscosity's exponents (about -3
-// to 80) densely, and the range's ends, tiny ones and specials, which must
-// be left open.
-TEST_F(VectorForms, Pow10LanesSettleWithTheScalarBits) {
-  std::mt19937_64 random(49);
-  std::vector<double> ys;
-  std::uniform_real_distribution<double> whole(-307.0, 307.0), viscosity(-3.5, 80.0);
-  for (int i = 0; i < 200000; ++i) ys.push_back(i % 2 ? whole(random) : viscosity(random));
-  const double ends[] = {0x1p-56,  -0x1p-56,  0x1.fffffffffffffp-57,
-                         307.0,    -307.0,    0x1.32fffffffffffp+8,
-                         0.0,      -0.0,      5e-324,
-                         HUGE_VAL, -HUGE_VAL, from_bits(0x7ff8000000000001),
-                         1e300,    -1e300,    1.0,
-                         2.0};
-  ys.insert(ys.end(), std::begin(ends), std::end(ends));
-  while (ys.size() % 4) ys.push_back(1.5);
-  long open_count = 0;
-  for (size_t i = 0; i < ys.size(); i += 4) {
-    double result[4];
-    bool open[4];
-    pow10_lanes_with_fma(&ys[i], result, open);
-    for (size_t j = 0; j < 4; ++j) {
-      const double y = ys[i + j];
-      const bool fast = ravodude::math::detail::within(y, ravodude::math::detail::pow10_fast_low,
-                                                       ravodude::math::detail::pow10_fast_high);
-      if (!fast) {
-        EXPECT_TRUE(open[j]) << "y = " << y << " is outside the fast path's range";
-      } else if (!open[j]) {
-        EXPECT_EQ(bits(result[j]), bits(ravodude::math::pow10_with_fma(y))) << std::hexfloat << y;
+// One fast path in vector form beside its scalar function: its range, the
+// arguments its property uses most, and the range's own ends.
+struct FastPath {
+  const char* name;
+  void (*lanes)(const double*, double*, bool*);
+  double (*scalar)(double);
+  double low, high;            // the fast range, low <= |y| < high
+  double used_low, used_high;  // the property's arguments
+  std::vector<double> ends;    // just inside (and outside) the range
+  bool range_test;             // whether it leaves arguments outside open
+};
+
+const FastPath kFastPaths[] = {
+    {"pow10",
+     lanes_with_fma<ravodude::math::avx2::pow10_fast>,
+     ravodude::math::pow10_with_fma,
+     ravodude::math::detail::pow10_fast_low,
+     ravodude::math::detail::pow10_fast_high,
+     -3.5,
+     80.0,
+     {0x1p-56, -0x1p-56, 0x1.fffffffffffffp-57, 307.0, -307.0, 0x1.32fffffffffffp+8},
+     true},
+    // The loading's exponents, 2.9e-5 to 327 inside its window (adsorption.cpp);
+    // exp_in_range takes only arguments inside the range.
+    {"exp",
+     lanes_with_fma<ravodude::math::avx2::exp_in_range>,
+     ravodude::math::exp_with_fma,
+     ravodude::math::detail::exp_fast_low,
+     ravodude::math::detail::exp_fast_high,
+     2.9e-5,
+     327.0,
+     {0x1p-54, -0x1p-54, 0x1.0000000000001p-54, 0x1.61fffffffffffp+9, -0x1.61fffffffffffp+9},
+     false},
+};
+
+// Arguments over the whole fast range, the property's densely, and the
+// range's ends; for a path with a range test, tiny ones and specials too,
+// which it must leave open.
+TEST_F(VectorForms, FastPathLanesSettleWithTheScalarBits) {
+  for (const FastPath& path : kFastPaths) {
+    SCOPED_TRACE(path.name);
+    std::mt19937_64 random(49);
+    std::vector<double> ys;
+    std::uniform_real_distribution<double> whole(-path.high, path.high), used(path.used_low, path.used_high);
+    for (int i = 0; i < 200000; ++i) ys.push_back(i % 2 ? whole(random) : used(random));
+    const double specials[] = {0.0,   -0.0,   5e-324, HUGE_VAL, -HUGE_VAL, from_bits(0x7ff8000000000001),
+                               1e300, -1e300, 1.0,    2.0};
+    ys.insert(ys.end(), path.ends.begin(), path.ends.end());
+    if (path.range_test) ys.insert(ys.end(), std::begin(specials), std::end(specials));
+    while (ys.size() % 4) ys.push_back(1.5);
+    long open_count = 0, settled_count = 0;
+    for (size_t i = 0; i < ys.size(); i += 4) {
+      double result[4];
+      bool open[4];
+      path.lanes(&ys[i], result, open);
+      for (size_t j = 0; j < 4; ++j) {
+        const double y = ys[i + j];
+        if (!ravodude::math::detail::within(y, path.low, path.high)) {
+          EXPECT_TRUE(open[j]) << "y = " << y << " is outside the fast path's range";
+        } else if (!open[j]) {
+          EXPECT_EQ(bits(result[j]), bits(path.scalar(y))) << std::hexfloat << y;
+          ++settled_count;
+        }
+        open_count += open[j];
       }
-      open_count += open[j];
     }
+    EXPECT_GT(settled_count, 190000);
+    EXPECT_LT(open_count, 200) << "of " << ys.size() << " arguments left open";  // about 1 in 4000, and the ends
   }
-  EXPECT_LT(open_count, 200) << "of " << ys.size() << " arguments left open";  // about 1 in 4000, and the ends
 }
 
-double export_viscosity(double ts, const double* x, std::int64_t nc) {
-  double result;
-  ravodude::PUGVISC(&ts, x, nc, &result);
-  return result;
+// A vector form beside its export: its window, the vector form over a batch
+// into columns of results, one per result of a state, and the export for
+// one state.
+struct Routine {
+  const char* name;
+  bool (*inside)(const double* ts, const double* x, std::int64_t nc);
+  std::size_t (*vector)(const double* ts, const double* const x[3], std::int64_t nc, double* const results[3],
+                        std::size_t n, std::uint32_t* open);
+  std::int64_t (*results)(std::int64_t nc);
+  void (*direct)(double ts, const double* x, std::int64_t nc, double* results);
+  std::vector<double> temperatures;  // the edges of the window and past them
+  std::vector<double> values;
+  double log2_t_low, log2_t_high;  // the window's temperatures
+};
+
+template <class Window>
+bool inside(const double* ts, const double* x, std::int64_t nc) {
+  return Window::temperature_inside(ts) && Window::values_inside(x, nc);
 }
+
+const double kSpecialTemperatures[] = {300.0, 1e6, -300.0, 0.0, -0.0, 5e-324, HUGE_VAL, from_bits(0x7ff4000000000bad)};
+const double kSpecialValues[] = {0.0, -0.0, 0.2, -0.7, 1e-310, 1e308, HUGE_VAL, from_bits(0x7ff8000000000456)};
+
+std::vector<double> with_specials(std::vector<double> edges, const double* specials, std::size_t count) {
+  edges.insert(edges.end(), specials, specials + count);
+  return edges;
+}
+
+const Routine kRoutines[] = {
+    {"viscosity", inside<ravodude::PUGVISC_window>,
+     [](const double* ts, const double* const x[3], std::int64_t nc, double* const results[3], std::size_t n,
+        std::uint32_t* open) { return ravodude::vector::viscosity_with_fma(ts, x, nc, results[0], n, open); },
+     [](std::int64_t) { return std::int64_t{1}; },
+     [](double ts, const double* x, std::int64_t nc, double* results) { ravodude::PUGVISC(&ts, x, nc, results); },
+     // at each vis_t0 the argument of its 10^y is 0, which is open
+     with_specials(
+         {8.0, 0x1.fffffffffffffp+2, 0x1.0000000000001p+3, 0x1p27, 0x1.fffffffffffffp+26, 265.34, 185.24, 290.84},
+         kSpecialTemperatures, std::size(kSpecialTemperatures)),
+     with_specials({0x1p-512, 0x1.fffffffffffffp-513, 0x1.fffffffffffffp+511, 0x1p512, -0x1p-512}, kSpecialValues,
+                   std::size(kSpecialValues)),
+     3.0, 27.0},
+    {"loading", inside<ravodude::PUGISOC_window>,
+     [](const double* ts, const double* const x[3], std::int64_t nc, double* const results[3], std::size_t n,
+        std::uint32_t* open) { return ravodude::vector::loading_with_fma(ts, x, nc, results, 1, n, open); },
+     [](std::int64_t nc) { return nc; },
+     [](double ts, const double* x, std::int64_t nc, double* results) {
+       ravodude::PUGISOC_inside_window(&ts, x, nc, results);
+     },
+     with_specials({16.0, 0x1.fffffffffffffp+3, 0x1.0000000000001p+4, 0x1p27, 0x1.fffffffffffffp+26, 4.0},
+                   kSpecialTemperatures, std::size(kSpecialTemperatures)),
+     with_specials({0x1p-256, 0x1.fffffffffffffp-257, 0x1.fffffffffffffp+255, 0x1p256, -0x1p-256, 0x1p-300},
+                   kSpecialValues, std::size(kSpecialValues)),
+     4.0, 27.0},
+};
 
 // States at the window's edges and past them, every nc, and batches of
-// every length up to 11: the settled states have PUGVISC's bits, the ones
-// outside the window are open, and of the random ones inside it few are
-// (at the edges each vis_t0 makes its 10^y's argument 0, which is open).
-TEST_F(VectorForms, ViscositySettlesInsideTheWindowWithTheRoutinesBits) {
-  std::mt19937_64 random(4949);
-  const double temperatures[] = {8.0,
-                                 0x1.fffffffffffffp+2,
-                                 0x1.0000000000001p+3,
-                                 0x1p27,
-                                 0x1.fffffffffffffp+26,
-                                 265.34,
-                                 185.24,
-                                 290.84,
-                                 300.0,
-                                 1e6,
-                                 -300.0,
-                                 0.0,
-                                 -0.0,
-                                 5e-324,
-                                 HUGE_VAL,
-                                 from_bits(0x7ff4000000000bad)};
-  const double values[] = {
-      0.0,     -0.0,      0.2,    -0.7,  0x1p-512, 0x1.fffffffffffffp-513,       0x1.fffffffffffffp+511,
-      0x1p512, -0x1p-512, 1e-310, 1e308, HUGE_VAL, from_bits(0x7ff8000000000456)};
-  std::uniform_int_distribution<size_t> pick_t(0, std::size(temperatures) - 1), pick_x(0, std::size(values) - 1);
-  std::uniform_real_distribution<double> log_t(3.0, 27.0);
-  long inside = 0, open_inside = 0;  // random states inside the window
-  for (size_t n = 1; n <= 11; ++n) {
-    for (int round = 0; round < 400; ++round) {
-      for (std::int64_t nc = 1; nc <= 3; ++nc) {
-        std::vector<bool> edge(n);
-        std::vector<double> ts(n), column[3] = {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
-        for (size_t i = 0; i < n; ++i) {
-          edge[i] = random() % 3 == 0;
-          ts[i] = edge[i] ? temperatures[pick_t(random)] : std::exp2(log_t(random));
-          for (auto& c : column)
-            c[i] = random() % 2 ? values[pick_x(random)] : 0.1 * static_cast<double>(random() % 11);
-        }
-        const double* const x[3] = {column[0].data(), column[1].data(), column[2].data()};
-        std::vector<double> result(n, -1.0);
-        std::vector<std::uint32_t> open(n);
-        const size_t opened = ravodude::vector::viscosity_with_fma(ts.data(), x, nc, result.data(), n, open.data());
-        ASSERT_LE(opened, n);
-        std::vector<bool> is_open(n);
-        for (size_t k = 0; k < opened; ++k) {
-          ASSERT_LT(open[k], n);
-          if (k) {
-            ASSERT_LT(open[k - 1], open[k]);
+// every length up to 11: the settled states have the export's bits, the
+// ones outside the window are open, and of the random ones inside it few
+// are.
+TEST_F(VectorForms, SettlesInsideTheWindowWithTheRoutinesBits) {
+  for (const Routine& routine : kRoutines) {
+    SCOPED_TRACE(routine.name);
+    std::mt19937_64 random(4949);
+    const auto& temperatures = routine.temperatures;
+    const auto& values = routine.values;
+    std::uniform_int_distribution<size_t> pick_t(0, temperatures.size() - 1), pick_x(0, values.size() - 1);
+    std::uniform_real_distribution<double> log_t(routine.log2_t_low, routine.log2_t_high);
+    long inside = 0, open_inside = 0;  // random states inside the window
+    for (size_t n = 1; n <= 11; ++n) {
+      for (int round = 0; round < 400; ++round) {
+        for (std::int64_t nc = 1; nc <= 3; ++nc) {
+          const auto count = static_cast<size_t>(routine.results(nc));
+          std::vector<bool> edge(n);
+          std::vector<double> ts(n),
+              column[3] = {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+          for (size_t i = 0; i < n; ++i) {
+            edge[i] = random() % 3 == 0;
+            ts[i] = edge[i] ? temperatures[pick_t(random)] : std::exp2(log_t(random));
+            for (auto& c : column)
+              c[i] = random() % 2 ? values[pick_x(random)] : 0.1 * static_cast<double>(random() % 11);
           }
-          is_open[open[k]] = true;
-        }
-        for (size_t i = 0; i < n; ++i) {
-          const double state[3] = {x[0][i], x[1][i], x[2][i]};
-          const bool in_window = ravodude::PUGVISC_window::temperature_inside(&ts[i]) &&
-                                 ravodude::PUGVISC_window::values_inside(state, nc);
-          inside += in_window && !edge[i];
-          open_inside += in_window && !edge[i] && is_open[i];
-          if (!in_window) {
-            EXPECT_TRUE(is_open[i]) << "outside the window: " << ts[i];
-          } else if (!is_open[i]) {
-            EXPECT_EQ(bits(result[i]), bits(export_viscosity(ts[i], state, nc)))
-                << "ts " << std::hexfloat << ts[i] << " nc " << nc << " x " << state[0] << " " << state[1] << " "
-                << state[2];
+          const double* const x[3] = {column[0].data(), column[1].data(), column[2].data()};
+          std::vector<double> result[3] = {std::vector<double>(n, -1.0), std::vector<double>(n, -1.0),
+                                           std::vector<double>(n, -1.0)};
+          double* const to[3] = {result[0].data(), result[1].data(), result[2].data()};
+          std::vector<std::uint32_t> open(n);
+          const size_t opened = routine.vector(ts.data(), x, nc, to, n, open.data());
+          ASSERT_LE(opened, n);
+          std::vector<bool> is_open(n);
+          for (size_t k = 0; k < opened; ++k) {
+            ASSERT_LT(open[k], n);
+            if (k) {
+              ASSERT_LT(open[k - 1], open[k]);
+            }
+            is_open[open[k]] = true;
+          }
+          for (size_t i = 0; i < n; ++i) {
+            const double state[3] = {x[0][i], x[1][i], x[2][i]};
+            const bool in_window = routine.inside(&ts[i], state, nc);
+            inside += in_window && !edge[i];
+            open_inside += in_window && !edge[i] && is_open[i];
+            if (!in_window) {
+              EXPECT_TRUE(is_open[i]) << "outside the window: " << ts[i];
+              continue;
+            }
+            if (is_open[i]) continue;
+            double expected[3];
+            routine.direct(ts[i], state, nc, expected);
+            for (size_t r = 0; r < count; ++r) {
+              EXPECT_EQ(bits(result[r][i]), bits(expected[r]))
+                  << "result " << r << " ts " << std::hexfloat << ts[i] << " nc " << nc << " x " << state[0] << " "
+                  << state[1] << " " << state[2];
+            }
           }
         }
       }
     }
+    EXPECT_GT(inside, 10000);
+    EXPECT_LT(open_inside * 1000, inside) << open_inside << " of " << inside << " states inside the window left open";
   }
-  EXPECT_GT(inside, 10000);
-  EXPECT_LT(open_inside * 1000, inside) << open_inside << " of " << inside << " states inside the window left open";
 }
 
 }  // namespace

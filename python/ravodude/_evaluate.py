@@ -42,9 +42,12 @@ LOOP_TYPES = {("f", 8): 0, ("f", 4): 1, ("i", 1): 2, ("i", 2): 3, ("i", 4): 4, (
 LOOP_X87 = 11  # a long double in the x87 extended format
 # The bytes of the x87 extended 1.0: significand 2^63, biased exponent 16383.
 X87_ONE = bytes(7) + b"\x80\xff\x3f"
-# The loop's kinds of routine; the last has the engine compute the viscosity of the
-# module the package ships.
-KIND_COMPOSITION, KIND_TEMPERATURE, KIND_PER_COMPONENT, KIND_ENGINE_VISCOSITY = 0, 1, 2, 3
+# The loop's kinds of routine; the last two have the engine compute the viscosity and
+# the loading of the module the package ships.
+KIND_COMPOSITION, KIND_TEMPERATURE, KIND_PER_COMPONENT = 0, 1, 2
+KIND_ENGINE_VISCOSITY, KIND_ENGINE_LOADING = 3, 4
+# The routines the engine computes, and their kinds.
+ENGINE_KINDS = {VISCOSITY: KIND_ENGINE_VISCOSITY, LOADING: KIND_ENGINE_LOADING}
 # States per call of the loop: small enough that an interrupt is seen soon
 # after it is pressed, large enough that the call costs nothing per state.
 CHUNK = 1 << 16
@@ -561,8 +564,8 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         watch_cold = routine.reads_temperature and routine is not LOADING
         if t_array is not None:
             kind = KIND_PER_COMPONENT if routine.result_per_component else KIND_TEMPERATURE
-            if routine is VISCOSITY and module.shipped:
-                kind = KIND_ENGINE_VISCOSITY
+            if module.shipped and routine in ENGINE_KINDS:
+                kind = ENGINE_KINDS[routine]
             t_data, t_strides = _layout(numpy.broadcast_to(t_array, state_shape), ndim)
             t_type = _loop_type(t_array)
         else:

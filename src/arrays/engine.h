@@ -5,7 +5,8 @@
  * The library's vector forms (the *_vector.h beside each routine in
  * src/properties) compute a block of states in the library's floating-point
  * environment, switched once per block; every state they leave open
- * (outside the routine's window, or an estimate that does not settle) is
+ * (outside the routine's window, a temperature at or below zero among
+ * them, or an estimate that does not settle) is
  * then finished by a call of the module's export, in the caller's
  * environment, as a host calls it. Where the vector
  * forms cannot run (another processor, or one without AVX2 and FMA) the
@@ -35,6 +36,18 @@ enum { ENGINE_BLOCK = 256 };
  */
 int64_t engine_viscosity(ravodude_property_fn visc, const double *t, const double *const x[3], int64_t nc,
                          double *results, int64_t n, int64_t *istat);
+
+/*
+ * The loadings of the states i < n (n <= ENGINE_BLOCK) at t[i] with
+ * component values x[c][i], c < nc, 1 <= nc <= 3, into results[c][i stride]
+ * (stride 1 for columns, nc for each state's loadings one after the
+ * other), with the bits of a call of `isoc`, the shipped module's SU55IF_PUGISOC, which
+ * finishes the states left open and writes the diagnostic records of those
+ * at or below zero, in the order of the states. Returns as
+ * engine_viscosity.
+ */
+int64_t engine_loading(ravodude_isotherm_fn isoc, const double *t, const double *const x[3], int64_t nc,
+                       double *const results[3], int64_t stride, int64_t n, int64_t *istat);
 
 #ifdef __cplusplus
 }

@@ -289,15 +289,27 @@ static void read_values(double *to, int64_t n, const char *from, int64_t stride,
 /*
  * A run of `length` states, the first of flat index `at`, through the
  * engine in blocks: each input converted as for a call of the export, the
- * results copied out. Returns -1, or the flat index of the first state whose
- * call did not complete, its istat in *istat.
+ * results copied out, result r of a state out_result_stride bytes after
+ * result 0 (KIND_ENGINE_LOADING). `routine` is the export of `kind`.
+ * Returns -1, or the flat index of the first state whose call did not
+ * complete, its istat in *istat.
  */
-static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length, const char *t_at, int32_t t_type,
-                          int64_t t_stride, const char *x_at, int32_t x_type, int64_t x_component_stride,
-                          int64_t x_stride, char *out_at, int64_t out_stride, int64_t at, int64_t *istat,
-                          int64_t *first_cold, int64_t *first_negative) {
-  double t[ENGINE_BLOCK], x[MAX_COMPONENTS][ENGINE_BLOCK], results[ENGINE_BLOCK];
+static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t length, const char *t_at,
+                          int32_t t_type, int64_t t_stride, const char *x_at, int32_t x_type,
+                          int64_t x_component_stride, int64_t x_stride, char *out_at, int64_t out_stride,
+                          int64_t out_result_stride, int64_t at, int64_t *istat, int64_t *first_cold,
+                          int64_t *first_negative) {
+  double t[ENGINE_BLOCK], x[MAX_COMPONENTS][ENGINE_BLOCK], results[MAX_COMPONENTS][ENGINE_BLOCK];
   const double *const columns[MAX_COMPONENTS] = {x[0], x[1], x[2]};
+  const int loading = kind == KIND_ENGINE_LOADING;
+  const int64_t result_count = loading ? nc : 1;
+  ravodude_property_fn visc = NULL;
+  ravodude_isotherm_fn isoc = NULL;
+  if (loading) {
+    memcpy(&isoc, &routine, sizeof isoc);
+  } else {
+    memcpy(&visc, &routine, sizeof visc);
+  }
   /* A fixed composition along the run is read once. */
   if (x_stride == 0) {
     for (int64_t c = 0; c < nc; ++c) {
@@ -307,7 +319,11 @@ static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length,
   }
   /* Contiguous aligned doubles, the common case, are used where they lie. */
   const int t_in_place = t_type == F64 && t_stride == sizeof(double) && in_place(t_at);
-  const int out_in_place = out_stride == sizeof(double) && in_place(out_at);
+  /* As are the states' results one after the other, as the package's arrays
+   * hold them. */
+  const int out_in_place =
+      in_place(out_at) && (loading ? out_result_stride == sizeof(double) && out_stride == nc * (int64_t)sizeof(double)
+                                   : out_stride == sizeof(double));
   for (int64_t done = 0; done < length; done += ENGINE_BLOCK) {
     const int64_t block = length - done < ENGINE_BLOCK ? length - done : ENGINE_BLOCK;
     const double *ts = t;
@@ -327,20 +343,29 @@ static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length,
       }
     }
     if (first_negative && *first_negative < 0) {
-      for (int64_t i = 0; i < block; ++i) {
+      /* A fixed composition is every state's: its first state tells. */
+      const int64_t distinct = x_stride != 0 ? block : 1;
+      for (int64_t i = 0; i < distinct; ++i) {
         double values[MAX_COMPONENTS];
-        for (int64_t c = 0; c < nc; ++c) values[c] = x[c][x_stride != 0 ? i : 0];
+        for (int64_t c = 0; c < nc; ++c) values[c] = x[c][i];
         if (any_below_zero(values, nc)) {
           *first_negative = at + done + i;
           break;
         }
       }
     }
-    double *to = out_in_place ? (double *)(void *)(out_at + done * out_stride) : results;
-    const int64_t failed = engine_viscosity(visc, ts, columns, nc, to, block, istat);
+    double *to[MAX_COMPONENTS] = {results[0], results[1], results[2]};
+    if (out_in_place) {
+      double *const first = (double *)(void *)(out_at + done * out_stride);
+      for (int64_t r = 0; r < result_count; ++r) to[r] = first + r;
+    }
+    const int64_t failed = loading ? engine_loading(isoc, ts, columns, nc, to, out_in_place ? nc : 1, block, istat)
+                                   : engine_viscosity(visc, ts, columns, nc, to[0], block, istat);
     const int64_t stored = failed >= 0 ? failed : block;
-    for (int64_t i = 0; i < stored && !out_in_place; ++i)
-      memcpy(out_at + (done + i) * out_stride, results + i, sizeof results[i]);
+    for (int64_t i = 0; i < stored && !out_in_place; ++i) {
+      for (int64_t r = 0; r < result_count; ++r)
+        memcpy(out_at + (done + i) * out_stride + r * out_result_stride, results[r] + i, sizeof results[r][i]);
+    }
     if (failed >= 0) return at + done + failed;
   }
   return -1;
@@ -354,12 +379,14 @@ static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length,
  * times t_strides (bytes), not read for KIND_COMPOSITION (t may be NULL);
  * component value c at x plus the index times x_strides over the state axes
  * plus c times x_strides[ndim]. The state's results go to out plus the index
- * times out_strides, result r (r < nc for KIND_PER_COMPONENT, else r = 0)
+ * times out_strides, result r (r < nc for KIND_PER_COMPONENT and
+ * KIND_ENGINE_LOADING, else r = 0)
  * r times out_strides[ndim] further on; out_strides[ndim] is read only for
- * KIND_PER_COMPONENT. Results are copied there from the call's own array,
- * so out needs no alignment. For KIND_ENGINE_VISCOSITY, `routine` is the
- * shipped module's SU55IF_PUGVISC, and the engine computes the states with
- * the bits of its calls.
+ * KIND_PER_COMPONENT and KIND_ENGINE_LOADING. Results are copied there from
+ * the call's own array, so out needs no alignment. For
+ * KIND_ENGINE_VISCOSITY and KIND_ENGINE_LOADING, `routine` is the shipped
+ * module's SU55IF_PUGVISC or SU55IF_PUGISOC, and the engine computes the
+ * states with the bits of its calls.
  *
  * Returns -1 when every call completed (istat = 1); otherwise the flat index
  * of the first state whose call did not, its istat in *istat, the calls
@@ -383,13 +410,14 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
     return -2;
   ravodude_property_fn property = NULL;
   ravodude_isotherm_fn isotherm = NULL;
-  if (kind == KIND_PER_COMPONENT) {
+  if (kind == KIND_PER_COMPONENT || kind == KIND_ENGINE_LOADING) {
     memcpy(&isotherm, &routine, sizeof isotherm);
   } else {
     memcpy(&property, &routine, sizeof property);
   }
   const int reads_temperature = kind != KIND_COMPOSITION;
-  const int64_t result_count = kind == KIND_PER_COMPONENT ? nc : 1;
+  const int per_component = kind == KIND_PER_COMPONENT || kind == KIND_ENGINE_LOADING;
+  const int64_t result_count = per_component ? nc : 1;
   /* The state of one call: the temperature, if read, then the component
    * values; positions the routines bind but never read point at element 1. */
   double state[1 + MAX_COMPONENTS];
@@ -401,7 +429,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
   const int64_t x_component_stride = x_strides[ndim];
   const int64_t x_last_stride = x_strides[ndim - 1];
   const int64_t t_last_stride = reads_temperature ? t_strides[ndim - 1] : 0;
-  const int64_t out_result_stride = kind == KIND_PER_COMPONENT ? out_strides[ndim] : 0;
+  const int64_t out_result_stride = per_component ? out_strides[ndim] : 0;
   const int64_t out_last_stride = out_strides[ndim - 1];
   if (first_cold) *first_cold = -1;
   if (first_negative) *first_negative = -1;
@@ -417,10 +445,10 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
     char *out_at = out + offsets[1];
     const char *t_at = reads_temperature ? t + offsets[2] : NULL;
 #if RAVODUDE_ARRAYS_ENGINE
-    if (kind == KIND_ENGINE_VISCOSITY) {
+    if (kind == KIND_ENGINE_VISCOSITY || kind == KIND_ENGINE_LOADING) {
       const int64_t failed =
-          engine_run(property, nc, length, t_at, t_type, t_last_stride, x_at, x_type, x_component_stride, x_last_stride,
-                     out_at, out_last_stride, at, istat, first_cold, first_negative);
+          engine_run(routine, kind, nc, length, t_at, t_type, t_last_stride, x_at, x_type, x_component_stride,
+                     x_last_stride, out_at, out_last_stride, out_result_stride, at, istat, first_cold, first_negative);
       if (failed >= 0) return failed;
       at += length;
       continue;

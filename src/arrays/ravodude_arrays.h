@@ -13,7 +13,7 @@ extern "C" {
 #endif
 
 /* Whether the library holds its engine (engine.h), which computes the
- * viscosity of many states at once with the bits of the export: the Python
+ * viscosity and the loading of many states at once with the bits of the export: the Python
  * package's build does; the MEX gateway compiles the library in without it,
  * and calls the export once per state. */
 #ifndef RAVODUDE_ARRAYS_ENGINE
@@ -30,7 +30,10 @@ enum Kind {
   /* As KIND_TEMPERATURE, for the viscosity of the module the package ships
    * only: the engine computes it. Refused without the engine. */
   KIND_ENGINE_VISCOSITY = 3,
-  KIND_LAST = RAVODUDE_ARRAYS_ENGINE ? KIND_ENGINE_VISCOSITY : KIND_PER_COMPONENT
+  /* As KIND_PER_COMPONENT, for the loading of the module the package ships
+   * only: the engine computes it. Refused without the engine. */
+  KIND_ENGINE_LOADING = 4,
+  KIND_LAST = RAVODUDE_ARRAYS_ENGINE ? KIND_ENGINE_LOADING : KIND_PER_COMPONENT
 };
 
 /* Element types of the inputs, in the platform's byte order. F80 is the x87

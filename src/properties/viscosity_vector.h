@@ -3,7 +3,7 @@
 //
 // Each lane performs exactly PUGVISC's operations, in its order, as
 // viscosity.cpp runs them with FusedOps: 1.0 / ts, each component's 10^y
-// by its fast path (math/pow10_vector.h), the weighted sum from 0.0 and
+// by its fast path (math/exp_vector.h), the weighted sum from 0.0 and
 // the scale. A lane is left open, for the caller to finish with a call of
 // the export, when its state is outside PUGVISC_window or a component's
 // 10^y is not settled by the fast path; so every result the vector form
@@ -14,7 +14,8 @@
 #include <cstdint>
 
 #include "components.h"
-#include "math/pow10_vector.h"
+#include "math/exp_vector.h"
+#include "window_vector.h"
 
 namespace ravodude::vector {
 

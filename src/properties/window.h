@@ -90,7 +90,7 @@ static_assert(samples_cover_every_value(), "a window must read every component v
 // for calls with window_nc(nc); no value beyond x(nc) is read.
 template <class Temperature, class Values>
 struct Window {
-  // For the vector forms (viscosity_vector.h), which test the same bounds.
+  // For the vector forms (window_vector.h), which test the same bounds.
   using TemperatureBounds = Temperature;
   using ValueBounds = Values;
   static bool temperature_inside(const double* ts) noexcept { return Temperature::inside(ts); }

@@ -545,23 +545,27 @@ def test_the_call_allocates_its_result_and_no_more_than_a_bounded_amount():
             assert result.nbytes <= peak <= result.nbytes + bound, (function.__name__, peak)
 
 
-def test_the_engine_computes_only_for_the_module_the_package_ships(monkeypatch):
-    """The viscosity of the module beside the package goes to the array library's
-    engine; of a module given to ravodude.load(), one export call per state. The
-    same file here, so the same bits."""
+@pytest.mark.parametrize("function, kinds", [
+    (ravodude.viscosity, [3, 1]),  # KIND_ENGINE_VISCOSITY, then KIND_TEMPERATURE
+    (ravodude.loading, [4, 2]),  # KIND_ENGINE_LOADING, then KIND_PER_COMPONENT
+], ids=["viscosity", "loading"])
+def test_the_engine_computes_only_for_the_module_the_package_ships(monkeypatch, function, kinds):
+    """The viscosity and the loading of the module beside the package go to the
+    array library's engine; of a module given to ravodude.load(), one export
+    call per state. The same file here, so the same bits."""
     loop = ravodude._module.array_loop()
-    kinds = []
+    called = []
     real_evaluate = loop.evaluate
 
     def evaluate(*arguments):
-        kinds.append(arguments[1])
+        called.append(arguments[1])
         return real_evaluate(*arguments)
 
     monkeypatch.setattr(loop, "evaluate", evaluate)
     t = numpy.linspace(200.0, 600.0, 1001)
-    shipped = ravodude.viscosity(t, MIX)
+    shipped = function(t, MIX)
     monkeypatch.setattr(ravodude._module, "_current",
                         ravodude._module.Module(ravodude.module_file(), ravodude._module.FROM_LOAD))
-    loaded = ravodude.viscosity(t, MIX)
-    assert kinds == [3, 1]  # KIND_ENGINE_VISCOSITY, then KIND_TEMPERATURE
+    loaded = function(t, MIX)
+    assert called == kinds
     assert shipped.view(numpy.uint64).tolist() == loaded.view(numpy.uint64).tolist()
