@@ -1,10 +1,13 @@
 /*
- * The C host of the Python package's benchmark (python_arrays.py): calls one
- * export in a plain loop over the temperatures in a file of doubles, with one
- * composition, writing each result into an array, as a host that wrote the
- * loop itself would. Prints the best time per state of the repetitions, in
- * ns, and the checksum of the results' bits.
- * Usage: export_loop MODULE ROUTINE TEMPERATURE_FILE REPETITIONS
+ * The C host of the Python package's and Octave's benchmarks
+ * (python_arrays.py, octave_functions.m): calls one export in a plain loop
+ * over the states in a file of doubles, writing each result into an array,
+ * as a host that wrote the loop itself would. The states are temperatures,
+ * with one composition; for SU55IF_PUAVMOLW, which reads no temperature,
+ * compositions of three values each, passed where they lie. Prints the best
+ * time per state of the repetitions, in ns, and the checksum of the
+ * results' bits.
+ * Usage: export_loop MODULE ROUTINE STATES_FILE REPETITIONS
  */
 #define _POSIX_C_SOURCE 200809L /* clock_gettime */
 
@@ -25,7 +28,7 @@ static double now(void) {
 
 int main(int argc, char **argv) {
   if (argc != 5) {
-    fprintf(stderr, "usage: export_loop MODULE ROUTINE TEMPERATURE_FILE REPETITIONS\n");
+    fprintf(stderr, "usage: export_loop MODULE ROUTINE STATES_FILE REPETITIONS\n");
     return 2;
   }
   void *module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -39,14 +42,14 @@ int main(int argc, char **argv) {
     fprintf(stderr, "export_loop: cannot read %s\n", argv[3]);
     return 1;
   }
-  const size_t count = (size_t)ftell(file) / sizeof(double);
-  rewind(file);
   const int per_component = strcmp(argv[2], "SU55IF_PUGISOC") == 0;
   const int reads_temperature = strcmp(argv[2], "SU55IF_PUAVMOLW") != 0;
-  const size_t result_count = per_component ? 3 : 1;
-  double *t = malloc(count * sizeof(double));
+  const size_t result_count = per_component ? 3 : 1, state_size = reads_temperature ? 1 : 3;
+  const size_t count = (size_t)ftell(file) / (state_size * sizeof(double));
+  rewind(file);
+  double *states = malloc(count * state_size * sizeof(double));
   double *results = malloc(count * result_count * sizeof(double));
-  if (!t || !results || fread(t, sizeof(double), count, file) != count) {
+  if (!states || !results || fread(states, state_size * sizeof(double), count, file) != count) {
     fprintf(stderr, "export_loop: cannot read %s\n", argv[3]);
     return 1;
   }
@@ -60,13 +63,17 @@ int main(int argc, char **argv) {
   const int64_t pos[5] = {1, 1, reads_temperature ? 2 : 1, 1, 1};
   const int64_t respos = 1;
   double state[4] = {0.0, 0.2, 0.3, 0.5};
-  double *in = reads_temperature ? state : state + 1;
   double best = 0.0;
   for (int repetition = 0; repetition < atoi(argv[4]); ++repetition) {
     const double start = now();
     for (size_t i = 0; i < count; ++i) {
       int64_t istat = 0;
-      state[0] = t[i];
+      const double *in = state;
+      if (reads_temperature) {
+        state[0] = states[i];
+      } else {
+        in = states + 3 * i;
+      }
       if (per_component) {
         isotherm(in, counts, results + 3 * i, NULL, pos, &respos, &istat, NULL, NULL, NULL, NULL);
       } else {
@@ -87,7 +94,7 @@ int main(int argc, char **argv) {
     sum += bits;
   }
   printf("%.3f %016llx\n", best, (unsigned long long)sum);
-  free(t);
+  free(states);
   free(results);
   return 0;
 }

@@ -3,12 +3,12 @@
 % Usage: octave-cli --norc --quiet octave_functions.m BUILD_DIR [REPETITIONS [ROUNDS]]
 %
 % Rows, each the best of its repetitions:
-% - every function on 10^6 temperatures with one composition: ns per state,
-%   and of export_loop, a C host that calls the export in a plain loop over
-%   the same states in the same run (target: at most 1.5 times the C loop);
-%   the results' bits must match. molar_mass takes no temperature: its
-%   states are the 10^6 rows of an array of the composition, which it reads
-%   row by row where the C loop keeps one;
+% - every function on 10^6 states: ns per state, and of export_loop, a C
+%   host that calls the export in a plain loop over the same states in the
+%   same run (target: at most 1.5 times the C loop); the results' bits must
+%   match. The states are 10^6 temperatures with one composition; for
+%   molar_mass, which takes no temperature, the 10^6 rows of an N-by-3
+%   array of compositions, which the C loop reads row by row too;
 % - each function on one state, t = 300 and x = [0.2 0.3 0.5] as a user
 %   writes them, beside ravodude.empty, an empty MEX function in the same
 %   package folder called with the same arguments: µs per call, each round a
@@ -23,6 +23,14 @@ function text = checksum(result)
   low = sum(words(1:2:end));  % below 2^53: exact
   high = sum(words(2:2:end)) + floor(low / 2^32);
   text = sprintf("%08x%08x", mod(high, 2^32), mod(low, 2^32));
+end
+
+% A temporary file of the doubles of `values`, in column order.
+function name = doubles_file(values)
+  name = [tempname() ".bin"];
+  file = fopen(name, "w");
+  fwrite(file, values, "double");
+  fclose(file);
 end
 
 function ns = best_ns_per_state(f, arguments_, repetitions, count)
@@ -53,20 +61,23 @@ routines = {"molar_mass", "SU55IF_PUAVMOLW"; "heat_capacity", "SU55IF_PUGHCAPMCV
             "loading", "SU55IF_PUGISOC"};
 count = 10^6;
 t = linspace(200, 600, count)';
-states_file = [tempname() ".bin"];
-file = fopen(states_file, "w");
-fwrite(file, t, "double");
-fclose(file);
+a = linspace(0.1, 0.4, count)';
+x = [a, repmat(0.3, count, 1), 0.7 - a];
+% The C loop's states: the temperatures; for molar_mass, x's rows one after another.
+t_file = doubles_file(t);
+x_file = doubles_file(x');
 status = 0;
-printf("%-15s%10s%9s%15s   (ns per state, 10^6 temperatures, one composition)\n", "function",
+printf("%-15s%10s%9s%15s   (ns per state, 10^6 states)\n", "function",
        "Octave", "C loop", "Octave / C");
 for k = 1:rows(routines)
   [name, export] = routines{k, :};
   f = str2func(["ravodude." name]);
   if strcmp(name, "molar_mass")
-    arguments_ = {repmat(mix, count, 1)};
+    arguments_ = {x};
+    states_file = x_file;
   else
     arguments_ = {t, mix};
+    states_file = t_file;
   end
   octave = best_ns_per_state(f, arguments_, repetitions, count);
   [failed, output] = system(sprintf("'%s' '%s' %s '%s' %d", fullfile(build, "export_loop"),
@@ -84,7 +95,8 @@ for k = 1:rows(routines)
   printf("%-15s%10.1f%9.1f%15.2f%s\n", name, octave, c_loop, ratio,
          merge(ratio <= 1.5, "", "   above the target of 1.5"));
 end
-delete(states_file);
+delete(t_file);
+delete(x_file);
 
 batch = 20000;  % calls per timed batch: a few tens of ms
 printf("\n%-15s%10s%10s%15s   (µs per call, one state, best of %d rounds)\n", "function", "call",

@@ -63,11 +63,15 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         states = Path(scratch) / "t.bin"
         t.tofile(states)
+        # molar_mass's states for the C loop: its compositions, row by row.
+        compositions = Path(scratch) / "x.bin"
+        numpy.broadcast_to(numpy.asarray(MIX), t.shape + (3,)).tofile(compositions)
         for name, export in ROUTINES:
             one = best_ns_per_state(name, t, 1)
             eight = best_ns_per_state(name, t, 8)
             c_loop, c_sum = subprocess.run(
-                [str(BUILD / "export_loop"), str(BUILD / "ravodude.so"), export, str(states),
+                [str(BUILD / "export_loop"), str(BUILD / "ravodude.so"), export,
+                 str(compositions if name == "molar_mass" else states),
                  str(REPETITIONS)], check=True, stdout=subprocess.PIPE, text=True).stdout.split()
             if checksum(call(name, t, 1)) != c_sum:
                 sys.exit(f"{name}: the package's results differ from the C loop's")

@@ -140,6 +140,35 @@ static int64_t first_not_above_zero(const mxArray *t, int32_t type) {
   return ravodude_arrays_first_not_above_zero(1, shape, (const char *)mxGetData(t), type, strides, 0, shape[0]);
 }
 
+/* Octave copies a result made by mxCreateUninitNumericArray into a
+ * zero-filled array of its own as the function returns, about 2 ns a state
+ * for each result of 10^6 states (11 to 14 for loading's three), and hands
+ * back as it is an array made by its own zeros, whose call costs about
+ * 2.5 us. So a result of LARGE_RESULT elements or more is made by
+ * builtin('zeros', dims), which a function of the user's named zeros does
+ * not replace; one not made as asked is not used. */
+enum { LARGE_RESULT = 1 << 16 };
+
+static mxArray *make_result(mwSize ndim, const mwSize *dims, int64_t elements) {
+  if (elements >= LARGE_RESULT) {
+    mxArray *args[2] = {mxCreateString("zeros"), mxCreateDoubleMatrix(1, ndim, mxREAL)};
+    for (mwSize d = 0; d < ndim; ++d) mxGetPr(args[1])[d] = (double)dims[d];
+    mxArray *made = NULL;
+    mxArray *failure = mexCallMATLABWithTrap(1, &made, 2, args, "builtin");
+    mxDestroyArray(args[0]);
+    mxDestroyArray(args[1]);
+    if (failure) mxDestroyArray(failure);
+    /* Trailing dimensions of 1 are dropped, as Octave and MATLAB drop them. */
+    int as_asked = !failure && made && mxIsDouble(made) && !mxIsComplex(made) && !mxIsSparse(made) &&
+                   (int64_t)mxGetNumberOfElements(made) == elements && mxGetNumberOfDimensions(made) <= ndim;
+    for (mwSize d = 0; as_asked && d < ndim; ++d)
+      as_asked = dims[d] == (d < mxGetNumberOfDimensions(made) ? mxGetDimensions(made)[d] : 1);
+    if (as_asked) return made;
+    if (made) mxDestroyArray(made);
+  }
+  return mxCreateUninitNumericArray(ndim, dims, mxDOUBLE_CLASS, mxREAL);
+}
+
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const int reads_temperature = KIND != KIND_COMPOSITION;
   const int inputs = reads_temperature ? 2 : 1;
@@ -204,7 +233,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
       out_dims[out_ndim++] = (mwSize)nc;
     }
   }
-  plhs[0] = mxCreateUninitNumericArray(out_ndim, out_dims, mxDOUBLE_CLASS, mxREAL);
+  plhs[0] = make_result(out_ndim, out_dims, states * (KIND == KIND_PER_COMPONENT ? nc : 1));
 
   /* The library's axes, in C order: two at most. With one row of x, t
    * has the states' shape and lies contiguous, x the same for every state:

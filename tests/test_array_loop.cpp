@@ -306,6 +306,61 @@ TEST_F(ArrayLoopInputs, TheFirstStateThatDoesNotCompleteStopsTheLoop) {
   EXPECT_EQ(run(5, 6), -1);
 }
 
+// Stores t + 1000 x(1) + 10^6 x(2), exact for the small integers below, and
+// refuses a temperature of 390 with istat 7.
+void state_routine(const double* state, const int64_t*, double* results, const void*, const int64_t* pos,
+                   const int64_t* respos, int64_t* istat) {
+  const double t = state[pos[0] - 1], *x = state + pos[2] - 1;
+  results[*respos - 1] = t + 1000.0 * x[0] + 1e6 * x[1];
+  *istat = t == 390.0 ? 7 : 1;
+}
+
+// The loop reads compositions a block of states ahead of its calls: over
+// runs of several blocks every state keeps its own values, and a negative
+// value or a cold temperature counts only in a state that is called.
+TEST_F(ArrayLoopInputs, LongRunsGiveEachStateItsOwnValuesAndStopWhereACallFails) {
+  ASSERT_TRUE(loop.evaluate);
+  constexpr int64_t n = 100;
+  std::vector<double> t(n), x(2 * n);  // x's columns one after the other, as MATLAB's arrays lie
+  for (int64_t i = 0; i < n; ++i) {
+    t[static_cast<size_t>(i)] = 300.0 + static_cast<double>(i);
+    x[static_cast<size_t>(i)] = static_cast<double>(i);
+    x[static_cast<size_t>(n + i)] = 1.0;
+  }
+  x[n + 50] = -2.0;  // a negative value in a called state
+  t[80] = -5.0;      // a cold temperature in a called state
+  // State 90 (t = 390) fails; after it, in its block, a negative value and a cold temperature.
+  x[n + 95] = -3.0;
+  t[93] = -7.0;
+  const int64_t shape[1] = {n}, t_strides[1] = {sizeof(double)}, x_strides[2] = {sizeof(double), n * sizeof(double)};
+  struct Case {
+    int64_t begin, end, failed, cold, negative;
+  };
+  const Case cases[] = {
+      {0, n, 90, 80, 50}, {0, 40, -1, -1, -1}, {33, 90, -1, 80, 50}, {51, n, 90, 80, -1}, {85, n, 90, -1, -1}};
+  for (const Case& c : cases) {
+    std::vector<double> out(n, -1.0);
+    int64_t istat = 1, cold = -2, negative = -2;
+    EXPECT_EQ(
+        evaluate_into(loop, address_of(&state_routine), kTemperature, 2, 1, shape,
+                      reinterpret_cast<const char*>(t.data()), kF64, t_strides, reinterpret_cast<const char*>(x.data()),
+                      kF64, x_strides, out.data(), c.begin, c.end, &istat, &cold, &negative),
+        c.failed)
+        << c.begin;
+    EXPECT_EQ(cold, c.cold) << c.begin;
+    EXPECT_EQ(negative, c.negative) << c.begin;
+    if (c.failed >= 0) {
+      EXPECT_EQ(istat, 7) << c.begin;
+    }
+    const int64_t stored_end = c.failed >= 0 ? c.failed : c.end;
+    for (int64_t i = 0; i < n; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      const double expected = i >= c.begin && i < stored_end ? t[k] + 1000.0 * x[k] + 1e6 * x[k + n] : -1.0;
+      EXPECT_TRUE(same_bits(out[k], expected)) << c.begin << ": state " << i;
+    }
+  }
+}
+
 TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
   ASSERT_TRUE(loop.evaluate);
   const double t[2] = {300.0, 400.0};

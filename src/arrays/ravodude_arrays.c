@@ -186,6 +186,15 @@ static double read_value(const char *at, int32_t type) {
 #undef LOAD
 }
 
+/* read_value with float64, the common case, inline: the loops read a value
+ * per state, and a call per value cost them about a nanosecond a state. */
+static inline double read_input(const char *at, int32_t type) {
+  if (type != F64) return read_value(at, type);
+  double value;
+  memcpy(&value, at, sizeof value);
+  return value;
+}
+
 /* At or below zero, NaN not, tested on the bits: a comparison would take a
  * subnormal for zero under denormals-are-zero, and trap on NaN when the
  * invalid exception is unmasked. */
@@ -219,6 +228,13 @@ static int any_below_zero(const double *values, int64_t count) {
 }
 
 static int valid_type(int32_t type) { return type >= F64 && type <= F80; }
+
+/* The loop reads the component values of STATE_BLOCK states before it
+ * calls the export for the first of them. An export that loads two values
+ * at once from a state the loop has just stored value by value, as the
+ * molar mass loads x(1) and x(2), waits until those stores are done: about
+ * 5 ns a state. */
+enum { STATE_BLOCK = 32 };
 
 /* A walk in C order over the states [next, end) of an array of `ndim` axes,
  * in runs along the last axis. Each operand has a byte stride per axis. */
@@ -418,14 +434,14 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
   const int reads_temperature = kind != KIND_COMPOSITION;
   const int per_component = kind == KIND_PER_COMPONENT || kind == KIND_ENGINE_LOADING;
   const int64_t result_count = per_component ? nc : 1;
-  /* The state of one call: the temperature, if read, then the component
-   * values; positions the routines bind but never read point at element 1. */
-  double state[1 + MAX_COMPONENTS];
+  /* The states of a block of calls, each the temperature, if read, then the
+   * component values; positions the routines bind but never read point at
+   * element 1. */
+  double states[STATE_BLOCK][1 + MAX_COMPONENTS];
   double results[MAX_COMPONENTS];
   const int64_t counts[3] = {nc, 0, 0};
   const int64_t positions[5] = {1, 1, 1 + reads_temperature, 1, 1};
   const int64_t first_result = 1;
-  double *const values = state + reads_temperature;
   const int64_t x_component_stride = x_strides[ndim];
   const int64_t x_last_stride = x_strides[ndim - 1];
   const int64_t t_last_stride = reads_temperature ? t_strides[ndim - 1] : 0;
@@ -454,33 +470,46 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
       continue;
     }
 #endif
-    /* A fixed composition along the run is read once. */
+    /* A fixed composition along the run is read and tested once, and
+     * stored once in each state of the block: a test per state of the same
+     * values cost the loop about 2 ns a state. A varying one is read a
+     * block at a time, and each state tested as it is called. */
     if (x_last_stride == 0) {
-      for (int64_t c = 0; c < nc; ++c) values[c] = read_value(x_at + c * x_component_stride, x_type);
+      double fixed[MAX_COMPONENTS];
+      for (int64_t c = 0; c < nc; ++c) fixed[c] = read_input(x_at + c * x_component_stride, x_type);
+      if (first_negative && *first_negative < 0 && any_below_zero(fixed, nc)) *first_negative = at;
+      for (int64_t i = 0; i < length && i < STATE_BLOCK; ++i)
+        memcpy(states[i] + reads_temperature, fixed, (size_t)nc * sizeof fixed[0]);
     }
-    for (int64_t i = 0; i < length; ++i, ++at, out_at += out_last_stride) {
-      if (x_last_stride != 0) {
-        for (int64_t c = 0; c < nc; ++c) values[c] = read_value(x_at + c * x_component_stride, x_type);
-        x_at += x_last_stride;
+    for (int64_t done = 0; done < length; done += STATE_BLOCK) {
+      const int64_t block = length - done < STATE_BLOCK ? length - done : STATE_BLOCK;
+      for (int64_t i = 0; i < block && x_last_stride != 0; ++i, x_at += x_last_stride) {
+        for (int64_t c = 0; c < nc; ++c)
+          states[i][reads_temperature + c] = read_input(x_at + c * x_component_stride, x_type);
       }
-      if (first_negative && *first_negative < 0 && any_below_zero(values, nc)) *first_negative = at;
-      if (reads_temperature) {
-        state[0] = read_value(t_at, t_type);
-        t_at += t_last_stride;
-        if (first_cold && *first_cold < 0 && not_above_zero(state[0])) *first_cold = at;
-      }
-      int64_t completed = 0;
-      if (isotherm) {
-        isotherm(state, counts, results, NULL, positions, &first_result, &completed, NULL, NULL, NULL, NULL);
-      } else {
-        property(state, counts, results, NULL, positions, &first_result, &completed);
-      }
-      if (completed != 1) {
-        *istat = completed;
-        return at;
-      }
-      for (int64_t r = 0; r < result_count; ++r) {
-        memcpy(out_at + r * out_result_stride, results + r, sizeof results[r]);
+      for (int64_t i = 0; i < block; ++i, ++at, out_at += out_last_stride) {
+        double *const state = states[i];
+        if (x_last_stride != 0 && first_negative && *first_negative < 0 &&
+            any_below_zero(state + reads_temperature, nc))
+          *first_negative = at;
+        if (reads_temperature) {
+          state[0] = read_input(t_at, t_type);
+          t_at += t_last_stride;
+          if (first_cold && *first_cold < 0 && not_above_zero(state[0])) *first_cold = at;
+        }
+        int64_t completed = 0;
+        if (isotherm) {
+          isotherm(state, counts, results, NULL, positions, &first_result, &completed, NULL, NULL, NULL, NULL);
+        } else {
+          property(state, counts, results, NULL, positions, &first_result, &completed);
+        }
+        if (completed != 1) {
+          *istat = completed;
+          return at;
+        }
+        for (int64_t r = 0; r < result_count; ++r) {
+          memcpy(out_at + r * out_result_stride, results + r, sizeof results[r]);
+        }
       }
     }
   }
@@ -506,7 +535,7 @@ static int64_t read_array(int32_t ndim, const int64_t *shape, const char *from, 
   while ((length = walk_run(&walk, 1, walk_strides, &offset)) > 0) {
     const char *from_at = from + offset;
     for (int64_t i = 0; i < length; ++i, ++at, from_at += last_stride) {
-      const double value = read_value(from_at, type);
+      const double value = read_input(from_at, type);
       if (out) {
         out[at] = value;
       } else if (not_above_zero(value)) {

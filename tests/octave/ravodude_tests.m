@@ -135,6 +135,45 @@ for n = [1 4 0]
     check(same_bits(result(k), ravodude.molar_mass(x(k, :))), "molar_mass: row %d differs", k);
   end
 end
+% A result of 2^16 elements or more is made another way (gateway.c). It
+% has the bits and shape of the same states in smaller calls, whatever the
+% user's path holds: here a function named zeros that returns a string.
+% Compared as integers: num2hex of so many elements takes seconds.
+same_large = @(a, b) isequal(size(a), size(b)) && strcmp(class(a), "double") && ...
+                     isequal(typecast(a(:), "uint64"), typecast(b(:), "uint64"));
+shadow = tempname();
+mkdir(shadow);
+file = fopen(fullfile(shadow, "zeros.m"), "w");
+fputs(file, "function z = zeros(varargin)\n  z = 'not zeros';\nend\n");
+fclose(file);
+mix = compositions(1, :);
+for t_size = {[70000 1], [1 70000], [100 350 2]}
+  t = reshape(linspace(200, 600, prod(t_size{1})), t_size{1});
+  half = floor(numel(t) / 2);
+  for name = names
+    f = @(varargin) feval(["ravodude." name{1}], varargin{:});
+    % the states as a column, or N-by-nc for loading
+    expected = [f(reshape(t(1:half), [], 1), mix); f(reshape(t(half + 1:end), [], 1), mix)];
+    if strcmp(name{1}, "loading") && numel(t_size{1}) > 2
+      expected = reshape(expected, [t_size{1} columns(mix)]);
+    elseif ! strcmp(name{1}, "loading")
+      expected = reshape(expected, t_size{1});
+    end
+    addpath(shadow);
+    result = f(t, mix);
+    rmpath(shadow);
+    check(same_large(result, expected), "%s of t %s: the large result differs from smaller calls'", name{1},
+          mat2str(t_size{1}));
+  end
+end
+x = [linspace(0.1, 0.4, 70000)', repmat(0.3, 70000, 1), linspace(0.6, 0.3, 70000)'];
+addpath(shadow);
+result = ravodude.molar_mass(x);
+rmpath(shadow);
+check(same_large(result, [ravodude.molar_mass(x(1:35000, :)); ravodude.molar_mass(x(35001:end, :))]),
+      "molar_mass of 70000 compositions: the large result differs from smaller calls'");
+delete(fullfile(shadow, "zeros.m"));
+rmdir(shadow);
 % A column x is states of one component, not one state of several.
 check(same_bits(ravodude.molar_mass([1; 2]), [ravodude.molar_mass(1); ravodude.molar_mass(2)]),
       "a column x is not read as states of one component");
