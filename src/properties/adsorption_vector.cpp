@@ -52,8 +52,11 @@ constexpr std::size_t chunk = 64;
     _mm256_storeu_pd(to[0] + 2 * lanes, third);
     return;
   }
+  // All ncomp rows, whatever nc: a copy of a size known only at run time
+  // would be a call of the C library's memcpy, which the array library
+  // does not link.
   alignas(32) double lane[ncomp][lanes];
-  for (std::int64_t c = 0; c < nc; ++c) _mm256_store_pd(lane[c], v[c]);
+  for (std::int64_t c = 0; c < ncomp; ++c) _mm256_store_pd(lane[c], v[c]);
   for (unsigned j = 0; j < count; ++j)
     for (std::int64_t c = 0; c < nc; ++c) to[c][j * stride] = lane[c][j];
 }
@@ -97,8 +100,8 @@ constexpr std::size_t chunk = 64;
   }
   for (std::size_t i = 0; i < used; ++i) {
     Doubles loadings[ncomp];
+    for (Doubles& loading : loadings) loading = all(0.0);
     for (std::int64_t c = 0; c < nc; ++c) {
-      loadings[c] = all(0.0);
       if (ads_k0[c] == 0.0) continue;
       const Doubles value = _mm256_and_pd(load(x[c] + i * lanes, valid[i]), _mm256_castsi256_pd(settled[i]));
       const Doubles numerator = _mm256_mul_pd(_mm256_mul_pd(all(ads_qmax[c]), affinity[c][i]), value);
