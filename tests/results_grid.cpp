@@ -10,8 +10,8 @@
 //
 // Then every state of the grid goes through the engine of the package's
 // array library (src/arrays/engine.h), as arrays, each nc's states at
-// once: a line gives each state whose viscosity differs from the export's,
-// and the last how many do, so that the compared output covers the engine
+// once, for each property the engine computes: a line gives each state
+// whose result differs from the export's, and the last how many do, so that the compared output covers the engine
 // (where it does not compute, on other processors, the export does).
 #include <cinttypes>
 #include <cmath>
@@ -36,8 +36,8 @@ struct Grid {
   long states = 0;
   long nan_results = 0;
   // For the engine: each nc's temperatures, component values (three a
-  // state) and the export's viscosity.
-  std::vector<double> ts[4], xs[4], viscosity[4];
+  // state) and the exports' results, r below.
+  std::vector<double> ts[4], xs[4], results[4];
 
   // One state through all five exports; with the inputs on the line when
   // they are not those of the dense part.
@@ -61,7 +61,7 @@ struct Grid {
     if (nc >= 1) {
       ts[nc].push_back(ts_);
       xs[nc].insert(xs[nc].end(), x, x + 3);
-      viscosity[nc].push_back(r[3]);
+      results[nc].insert(results[nc].end(), r, r + 7);
     }
     for (double v : r) {
       std::fprintf(out, " %016" PRIx64, bits(v));
@@ -78,27 +78,42 @@ long through_engine(const ravodude_tools::Entries& m, const Grid& grid) {
   namespace loop = ravodude_test::array_loop;
   const loop::Loop arrays = loop::load(RAVODUDE_ARRAYS_PATH);
   if (!arrays.evaluate) return -1;
-  const void* visc;
-  std::memcpy(&visc, &m.PUGVISC, sizeof visc);
+  // Each engine kind, its export and its result's index in r of Grid::row.
+  struct Property {
+    loop::Kind kind;
+    ravodude_tools::SevenArgs export_;
+    std::size_t r;
+  };
+  const Property properties[] = {{loop::kEngineMolarMass, m.PUAVMOLW, 0},
+                                 {loop::kEngineHeatCapacity, m.PUGHCAPMCV, 1},
+                                 {loop::kEngineEnthalpy, m.PUGENTHM, 2},
+                                 {loop::kEngineViscosity, m.PUGVISC, 3}};
   long differ = 0;
-  for (std::int64_t nc = 1; nc <= 3; ++nc) {
-    const std::vector<double>& ts = grid.ts[nc];
-    std::vector<double> out(ts.size());
-    const std::int64_t shape[1] = {static_cast<std::int64_t>(ts.size())}, t_strides[1] = {8}, x_strides[2] = {24, 8},
-                       out_strides[1] = {8};
-    std::int64_t istat = 1;
-    if (arrays.evaluate(visc, loop::kEngineViscosity, nc, 1, shape, reinterpret_cast<const char*>(ts.data()),
-                        loop::kF64, t_strides, reinterpret_cast<const char*>(grid.xs[nc].data()), loop::kF64, x_strides,
-                        reinterpret_cast<char*>(out.data()), out_strides, 0, shape[0], &istat, nullptr, nullptr) != -1)
-      return -1;
-    for (std::size_t i = 0; i < ts.size(); ++i) {
-      if (bits(out[i]) == bits(grid.viscosity[nc][i])) continue;
-      const double* x = &grid.xs[nc][3 * i];
-      std::fprintf(grid.out,
-                   "engine %" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " : %016" PRIx64
-                   " export %016" PRIx64 "\n",
-                   nc, bits(ts[i]), bits(x[0]), bits(x[1]), bits(x[2]), bits(out[i]), bits(grid.viscosity[nc][i]));
-      ++differ;
+  for (const Property& property : properties) {
+    const void* routine;
+    std::memcpy(&routine, &property.export_, sizeof routine);
+    for (std::int64_t nc = 1; nc <= 3; ++nc) {
+      const std::vector<double>& ts = grid.ts[nc];
+      std::vector<double> out(ts.size());
+      const std::int64_t shape[1] = {static_cast<std::int64_t>(ts.size())}, t_strides[1] = {8}, x_strides[2] = {24, 8},
+                         out_strides[1] = {8};
+      std::int64_t istat = 1;
+      if (arrays.evaluate(routine, property.kind, nc, 1, shape, reinterpret_cast<const char*>(ts.data()), loop::kF64,
+                          t_strides, reinterpret_cast<const char*>(grid.xs[nc].data()), loop::kF64, x_strides,
+                          reinterpret_cast<char*>(out.data()), out_strides, 0, shape[0], &istat, nullptr,
+                          nullptr) != -1)
+        return -1;
+      for (std::size_t i = 0; i < ts.size(); ++i) {
+        const double expected = grid.results[nc][7 * i + property.r];
+        if (bits(out[i]) == bits(expected)) continue;
+        const double* x = &grid.xs[nc][3 * i];
+        std::fprintf(grid.out,
+                     "engine %d %" PRId64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " : %016" PRIx64
+                     " export %016" PRIx64 "\n",
+                     static_cast<int>(property.kind), nc, bits(ts[i]), bits(x[0]), bits(x[1]), bits(x[2]), bits(out[i]),
+                     bits(expected));
+        ++differ;
+      }
     }
   }
   return differ;
@@ -152,7 +167,8 @@ int main() {
     if (std::ferror(grid.out) || std::fflush(grid.out) != 0) status = 1;
     std::fprintf(stderr,
                  "%ld states of the five routines (%ld of positive temperatures and ordinary compositions, "
-                 "%ld of special inputs), %ld NaN results; the viscosity through the engine too\n",
+                 "%ld of special inputs), %ld NaN results; the molar mass, heat capacity, enthalpy and viscosity "
+                 "through the engine too\n",
                  grid.states, dense, grid.states - dense, grid.nan_results);
   }
   return status;

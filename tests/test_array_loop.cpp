@@ -114,10 +114,19 @@ const Routine kRoutines[] = {
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGISOC); }},
     {"SU55IF_PUGVISC", kTemperature, call_property<&ravodude_tools::Entries::PUGVISC, true>,
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGVISC); }},
-    // The engine, which computes the shipped module's viscosity itself.
+    // The engine, which computes the shipped module's properties itself.
     {"SU55IF_PUGVISC_by_the_engine", kEngineViscosity, call_property<&ravodude_tools::Entries::PUGVISC, true>,
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGVISC); }},
+    {"SU55IF_PUAVMOLW_by_the_engine", kEngineMolarMass, call_property<&ravodude_tools::Entries::PUAVMOLW, false>,
+     [](const ravodude_tools::Entries& e) { return address_of(e.PUAVMOLW); }},
+    {"SU55IF_PUGHCAPMCV_by_the_engine", kEngineHeatCapacity, call_property<&ravodude_tools::Entries::PUGHCAPMCV, true>,
+     [](const ravodude_tools::Entries& e) { return address_of(e.PUGHCAPMCV); }},
+    {"SU55IF_PUGENTHM_by_the_engine", kEngineEnthalpy, call_property<&ravodude_tools::Entries::PUGENTHM, true>,
+     [](const ravodude_tools::Entries& e) { return address_of(e.PUGENTHM); }},
 };
+
+bool reads_temperature(Kind kind) { return kind != kComposition && kind != kEngineMolarMass; }
+bool by_the_engine(Kind kind) { return kind >= kEngineViscosity; }
 
 class ArrayLoop : public testing::TestWithParam<Routine> {
  protected:
@@ -325,6 +334,8 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
                          t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, out, begin, end, &istat);
   };
   EXPECT_EQ(run(4, 3, 1, shape, kF64, 0, 2), -2);  // no such kind
+  EXPECT_EQ(run(kEngineEnthalpy + 1, 3, 1, shape, kF64, 0, 2), -2);
+  EXPECT_EQ(run(-1, 3, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 0, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 4, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 3, 0, shape, kF64, 0, 2), -2);
@@ -529,7 +540,7 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
       ASSERT_EQ(run(got, &cold, &negative), -1);
     }
     EXPECT_EQ(cold, cold_default) << routine.name;
-    if (routine.kind != kComposition) {
+    if (reads_temperature(routine.kind)) {
       EXPECT_EQ(cold, 3) << routine.name;  // +0, not 2^-149
     }
     // The float32 -(2^-126 - 2^-149) of state 2 is below zero under denormals-are-zero too.
@@ -561,11 +572,11 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
   EXPECT_EQ(loop.first_not_above_zero(1, shape, reinterpret_cast<const char*>(t), kF32, t_strides, 4, 6), 4);
 }
 
-// The engine over random states at the window's edges and past them
-// (subnormal, huge, zero, negative and NaN values), read unaligned and
-// strided, in pieces of every length up to 9 and in whole blocks: each
-// result has the bits of the export's call in the default environment, and
-// the host's control settings are as they were.
+// The engine, for each property it computes, over random states at the
+// window's edges and past them (subnormal, huge, zero, negative and NaN
+// values), read unaligned and strided, in pieces of every length up to 9
+// and in whole blocks: each result has the bits of the export's call in the
+// default environment, and the host's control settings are as they were.
 TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   ASSERT_TRUE(loop.evaluate);
   constexpr size_t n = 1500;
@@ -606,31 +617,36 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   }
   const int64_t states = static_cast<int64_t>(n);
   const int64_t shape[1] = {states}, t_strides[1] = {16}, x_strides[2] = {24, 8};
-  for (int64_t nc = 1; nc <= 3; ++nc) {
-    std::vector<double> got(n, -1.0);
-    {
-      const InEnvironment env(GetParam());
+  for (const Routine& routine : kRoutines) {
+    if (!by_the_engine(routine.kind)) continue;
+    // No temperatures for a routine that reads none: the engine must not read them.
+    const char* t = reads_temperature(routine.kind) ? reinterpret_cast<const char*>(t_bytes.data() + 1) : nullptr;
+    for (int64_t nc = 1; nc <= 3; ++nc) {
+      std::vector<double> got(n, -1.0);
+      {
+        const InEnvironment env(GetParam());
 #if defined(HOST_X86)
-      const unsigned host_control = _mm_getcsr() & 0xffc0u;  // the engine switches per block
+        const unsigned host_control = _mm_getcsr() & 0xffc0u;  // the engine switches per block
 #endif
-      int64_t istat = 1;
-      int64_t begin = 0;
-      for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
-        const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
-        ASSERT_EQ(evaluate_into(loop, address_of(module.PUGVISC), kEngineViscosity, nc, 1, shape,
-                                reinterpret_cast<const char*>(t_bytes.data() + 1), kF64, t_strides,
-                                reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(), begin,
-                                end, &istat),
-                  -1);
-        if (end == states) break;
+        int64_t istat = 1;
+        int64_t begin = 0;
+        for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
+          const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
+          ASSERT_EQ(evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape, t, kF64, t_strides,
+                                  reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(), begin,
+                                  end, &istat),
+                    -1)
+              << routine.name;
+          if (end == states) break;
+        }
+#if defined(HOST_X86)
+        EXPECT_EQ(_mm_getcsr() & 0xffc0u, host_control) << "the host's control bits after the engine";
+#endif
       }
-#if defined(HOST_X86)
-      EXPECT_EQ(_mm_getcsr() & 0xffc0u, host_control) << "the host's control bits after the engine";
-#endif
-    }
-    for (size_t i = 0; i < n; ++i) {
-      const double expected = call_property<&ravodude_tools::Entries::PUGVISC, true>(module, ts[i], &xs[3 * i], nc)[0];
-      EXPECT_TRUE(same_bits(got[i], expected)) << "nc " << nc << " state " << i << " t " << ts[i];
+      for (size_t i = 0; i < n; ++i) {
+        const double expected = routine.direct(module, ts[i], &xs[3 * i], nc)[0];
+        EXPECT_TRUE(same_bits(got[i], expected)) << routine.name << " nc " << nc << " state " << i << " t " << ts[i];
+      }
     }
   }
 }

@@ -9,7 +9,8 @@
  * then finished by a call of the module's export, in the caller's
  * environment, as a host calls it. Where the vector
  * forms cannot run (another processor, or one without AVX2 and FMA) the
- * export computes every state. Nothing is allocated and no state is kept.
+ * export computes every state. Each engine_* function has one shape: the
+ * export that finishes the states, the block's inputs and its results. Nothing is allocated and no state is kept.
  */
 #ifndef RAVODUDE_ARRAYS_ENGINE_H
 #define RAVODUDE_ARRAYS_ENGINE_H
@@ -35,6 +36,16 @@ enum { ENGINE_BLOCK = 256 };
  */
 int64_t engine_viscosity(ravodude_property_fn visc, const double *t, const double *const x[3], int64_t nc,
                          double *results, int64_t n, int64_t *istat);
+
+/* The same for the molar mass (t is not read), the heat capacity and the
+ * enthalpy, finished by calls of the shipped module's SU55IF_PUAVMOLW,
+ * SU55IF_PUGHCAPMCV and SU55IF_PUGENTHM. */
+int64_t engine_molar_mass(ravodude_property_fn avmolw, const double *t, const double *const x[3], int64_t nc,
+                          double *results, int64_t n, int64_t *istat);
+int64_t engine_heat_capacity(ravodude_property_fn hcapmcv, const double *t, const double *const x[3], int64_t nc,
+                             double *results, int64_t n, int64_t *istat);
+int64_t engine_enthalpy(ravodude_property_fn enthm, const double *t, const double *const x[3], int64_t nc,
+                        double *results, int64_t n, int64_t *istat);
 
 #ifdef __cplusplus
 }

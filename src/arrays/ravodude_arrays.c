@@ -220,6 +220,11 @@ static int any_below_zero(const double *values, int64_t count) {
 
 static int valid_type(int32_t type) { return type >= F64 && type <= F80; }
 
+static int valid_kind(int32_t kind) {
+  return kind >= KIND_COMPOSITION && kind <= KIND_LAST &&
+         (kind <= KIND_ENGINE_VISCOSITY || kind >= KIND_ENGINE_MOLAR_MASS);
+}
+
 /* A walk in C order over the states [next, end) of an array of `ndim` axes,
  * in runs along the last axis. Each operand has a byte stride per axis. */
 typedef struct {
@@ -288,14 +293,34 @@ static void read_values(double *to, int64_t n, const char *from, int64_t stride,
 
 /*
  * A run of `length` states, the first of flat index `at`, through the
- * engine in blocks: each input converted as for a call of the export, the
- * results copied out. Returns -1, or the flat index of the first state whose
+ * engine's `compute` in blocks: each input converted as for a call of the
+ * export `routine`, the results copied out; t_at is NULL for a routine that
+ * reads no temperature. Returns -1, or the flat index of the first state whose
  * call did not complete, its istat in *istat.
  */
-static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length, const char *t_at, int32_t t_type,
-                          int64_t t_stride, const char *x_at, int32_t x_type, int64_t x_component_stride,
-                          int64_t x_stride, char *out_at, int64_t out_stride, int64_t at, int64_t *istat,
-                          int64_t *first_cold, int64_t *first_negative) {
+typedef int64_t (*EngineBlock)(ravodude_property_fn routine, const double *t, const double *const x[3], int64_t nc,
+                               double *results, int64_t n, int64_t *istat);
+
+/* The engine's function for a kind of its own; NULL for the loop's kinds. */
+static EngineBlock engine_block(int32_t kind) {
+  switch (kind) {
+    case KIND_ENGINE_VISCOSITY:
+      return engine_viscosity;
+    case KIND_ENGINE_MOLAR_MASS:
+      return engine_molar_mass;
+    case KIND_ENGINE_HEAT_CAPACITY:
+      return engine_heat_capacity;
+    case KIND_ENGINE_ENTHALPY:
+      return engine_enthalpy;
+    default:
+      return NULL;
+  }
+}
+
+static int64_t engine_run(EngineBlock compute, ravodude_property_fn routine, int64_t nc, int64_t length,
+                          const char *t_at, int32_t t_type, int64_t t_stride, const char *x_at, int32_t x_type,
+                          int64_t x_component_stride, int64_t x_stride, char *out_at, int64_t out_stride, int64_t at,
+                          int64_t *istat, int64_t *first_cold, int64_t *first_negative) {
   double t[ENGINE_BLOCK], x[MAX_COMPONENTS][ENGINE_BLOCK], results[ENGINE_BLOCK];
   const double *const columns[MAX_COMPONENTS] = {x[0], x[1], x[2]};
   /* A fixed composition along the run is read once. */
@@ -306,19 +331,19 @@ static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length,
     }
   }
   /* Contiguous aligned doubles, the common case, are used where they lie. */
-  const int t_in_place = t_type == F64 && t_stride == sizeof(double) && in_place(t_at);
+  const int t_in_place = t_at && t_type == F64 && t_stride == sizeof(double) && in_place(t_at);
   const int out_in_place = out_stride == sizeof(double) && in_place(out_at);
   for (int64_t done = 0; done < length; done += ENGINE_BLOCK) {
     const int64_t block = length - done < ENGINE_BLOCK ? length - done : ENGINE_BLOCK;
-    const double *ts = t;
+    const double *ts = t_at ? t : NULL;
     if (t_in_place) {
       ts = (const double *)(const void *)(t_at + done * t_stride);
-    } else {
+    } else if (t_at) {
       read_values(t, block, t_at + done * t_stride, t_stride, t_type);
     }
     for (int64_t c = 0; c < nc && x_stride != 0; ++c)
       read_values(x[c], block, x_at + done * x_stride + c * x_component_stride, x_stride, x_type);
-    if (first_cold && *first_cold < 0) {
+    if (t_at && first_cold && *first_cold < 0) {
       for (int64_t i = 0; i < block; ++i) {
         if (not_above_zero(ts[i])) {
           *first_cold = at + done + i;
@@ -337,7 +362,7 @@ static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length,
       }
     }
     double *to = out_in_place ? (double *)(void *)(out_at + done * out_stride) : results;
-    const int64_t failed = engine_viscosity(visc, ts, columns, nc, to, block, istat);
+    const int64_t failed = compute(routine, ts, columns, nc, to, block, istat);
     const int64_t stored = failed >= 0 ? failed : block;
     for (int64_t i = 0; i < stored && !out_in_place; ++i)
       memcpy(out_at + (done + i) * out_stride, results + i, sizeof results[i]);
@@ -359,7 +384,9 @@ static int64_t engine_run(ravodude_property_fn visc, int64_t nc, int64_t length,
  * KIND_PER_COMPONENT. Results are copied there from the call's own array,
  * so out needs no alignment. For KIND_ENGINE_VISCOSITY, `routine` is the
  * shipped module's SU55IF_PUGVISC, and the engine computes the states with
- * the bits of its calls.
+ * the bits of its calls; so for KIND_ENGINE_MOLAR_MASS (which reads no
+ * temperature), KIND_ENGINE_HEAT_CAPACITY and KIND_ENGINE_ENTHALPY with its
+ * SU55IF_PUAVMOLW, SU55IF_PUGHCAPMCV and SU55IF_PUGENTHM.
  *
  * Returns -1 when every call completed (istat = 1); otherwise the flat index
  * of the first state whose call did not, its istat in *istat, the calls
@@ -378,8 +405,8 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
                                             const int64_t *x_strides, char *out, const int64_t *out_strides,
                                             int64_t begin, int64_t end, int64_t *istat, int64_t *first_cold,
                                             int64_t *first_negative) {
-  if (kind < KIND_COMPOSITION || kind > KIND_LAST || nc < 1 || nc > MAX_COMPONENTS || !valid_type(t_type) ||
-      !valid_type(x_type) || !valid_shape(ndim, shape, begin, end))
+  if (!valid_kind(kind) || nc < 1 || nc > MAX_COMPONENTS || !valid_type(t_type) || !valid_type(x_type) ||
+      !valid_shape(ndim, shape, begin, end))
     return -2;
   ravodude_property_fn property = NULL;
   ravodude_isotherm_fn isotherm = NULL;
@@ -388,7 +415,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
   } else {
     memcpy(&property, &routine, sizeof property);
   }
-  const int reads_temperature = kind != KIND_COMPOSITION;
+  const int reads_temperature = kind != KIND_COMPOSITION && kind != KIND_ENGINE_MOLAR_MASS;
   const int64_t result_count = kind == KIND_PER_COMPONENT ? nc : 1;
   /* The state of one call: the temperature, if read, then the component
    * values; positions the routines bind but never read point at element 1. */
@@ -417,10 +444,11 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
     char *out_at = out + offsets[1];
     const char *t_at = reads_temperature ? t + offsets[2] : NULL;
 #if RAVODUDE_ARRAYS_ENGINE
-    if (kind == KIND_ENGINE_VISCOSITY) {
+    const EngineBlock compute = engine_block(kind);
+    if (compute) {
       const int64_t failed =
-          engine_run(property, nc, length, t_at, t_type, t_last_stride, x_at, x_type, x_component_stride, x_last_stride,
-                     out_at, out_last_stride, at, istat, first_cold, first_negative);
+          engine_run(compute, property, nc, length, t_at, t_type, t_last_stride, x_at, x_type, x_component_stride,
+                     x_last_stride, out_at, out_last_stride, at, istat, first_cold, first_negative);
       if (failed >= 0) return failed;
       at += length;
       continue;

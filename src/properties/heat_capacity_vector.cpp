@@ -52,9 +52,8 @@ struct WeightedCp {
 
 }  // namespace
 
-[[gnu::target("avx2")]] std::size_t heat_capacity_avx2(const double* ts, const double* const x[ncomp],
-                                                       std::int64_t nc, double* result, std::size_t n,
-                                                       std::uint32_t* open) noexcept {
+[[gnu::target("avx2")]] std::size_t heat_capacity_avx2(const double* ts, const double* const x[ncomp], std::int64_t nc,
+                                                       double* result, std::size_t n, std::uint32_t* open) noexcept {
   return avx2::settle_inside_window<WeightedCp<false>>(ts, x, nc, result, n, open);
 }
 

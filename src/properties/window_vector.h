@@ -55,9 +55,7 @@ template <class Values>
 
 // The lanes of `valid` (all ones or zero, the first ones of the four) of
 // what starts at p; the others read as +0, and nothing beyond them is read.
-[[RAVODUDE_AVX2]] inline Doubles load(const double* p, Integers valid) noexcept {
-  return _mm256_maskload_pd(p, valid);
-}
+[[RAVODUDE_AVX2]] inline Doubles load(const double* p, Integers valid) noexcept { return _mm256_maskload_pd(p, valid); }
 
 // Which of the four lanes from index i on are states of the n.
 [[RAVODUDE_AVX2]] inline Integers valid_lanes(std::size_t i, std::size_t n) noexcept {
@@ -67,7 +65,7 @@ template <class Values>
 // Appends first + j to open[opened...] for each lane j of `left`, in
 // ascending order; returns how many open[] then holds.
 [[RAVODUDE_AVX2]] inline std::size_t append_open(Integers left, std::size_t first, std::uint32_t* open,
-                                                  std::size_t opened) noexcept {
+                                                 std::size_t opened) noexcept {
   unsigned mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(left)));
   for (; mask != 0; mask &= mask - 1)
     open[opened++] = static_cast<std::uint32_t>(first + static_cast<unsigned>(__builtin_ctz(mask)));
