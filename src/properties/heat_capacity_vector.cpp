@@ -37,9 +37,10 @@ struct WeightedCp {
   static constexpr bool reads_temperature = true;
   static constexpr double inside_temperature = tref;
 
-  [[RAVODUDE_AVX2]] static Doubles result(Doubles t, const Doubles* v, std::int64_t nc) noexcept {
+  template <std::int64_t nc>
+  [[RAVODUDE_AVX2]] static Doubles result(Doubles t, const Doubles* v) noexcept {
     Doubles sum = all(0.0);
-    const bool last_unpaired = nc % 2 == 1;
+    constexpr bool last_unpaired = nc % 2 == 1;
     for (std::int64_t i = 0; i < nc; ++i) {
       const Doubles cp = (last_unpaired && i == nc - 1) ? cp_nested(i, t) : cp_power(i, t);
       sum = add(sum, mul(v[i], cp));

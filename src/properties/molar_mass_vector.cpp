@@ -16,7 +16,8 @@ struct MolarMass {
   using Window = PUAVMOLW_window;
   static constexpr bool reads_temperature = false;
 
-  [[RAVODUDE_AVX2]] static Doubles result(Doubles, const Doubles* v, std::int64_t nc) noexcept {
+  template <std::int64_t nc>
+  [[RAVODUDE_AVX2]] static Doubles result(Doubles, const Doubles* v) noexcept {
     Doubles sum = all(0.0);
     for (std::int64_t i = 0; i < nc; ++i) sum = _mm256_add_pd(sum, _mm256_mul_pd(v[i], all(amw[i])));
     return sum;

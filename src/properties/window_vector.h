@@ -72,45 +72,77 @@ template <class Values>
   return opened;
 }
 
+// load(p, valid), without a mask when all four are states.
+template <bool whole>
+[[RAVODUDE_AVX2]] inline Doubles read(const double* p, Integers valid) noexcept {
+  if constexpr (whole) {
+    return _mm256_loadu_pd(p);
+  } else {
+    return load(p, valid);
+  }
+}
+
+// Four states of settle_inside_window from index i on, of which `valid` are
+// states (all four when `whole`, read and stored without masks then).
+template <class Form, std::int64_t nc, bool whole>
+[[RAVODUDE_AVX2]] inline std::size_t settle_group(const double* ts, const double* const x[ncomp], double* result,
+                                                  std::size_t i, Integers valid, std::uint32_t* open,
+                                                  std::size_t opened) noexcept {
+  using Bounds = typename Form::Window::TemperatureBounds;
+  using Values = typename Form::Window::ValueBounds;
+  Doubles v[nc];
+  Integers terms = _mm256_setzero_si256();
+  for (std::int64_t c = 0; c < nc; ++c) {
+    v[c] = read<whole>(x[c] + i, valid);
+    terms = _mm256_or_si256(terms, value_term<Values>(v[c]));
+  }
+  Integers inside = values_inside<Values>(terms);
+  Doubles t = _mm256_setzero_pd();
+  if constexpr (Form::reads_temperature) {
+    // The tail's missing lanes read +0, which is outside the window.
+    const Doubles t_read = read<whole>(ts + i, valid);
+    inside = _mm256_and_si256(inside, temperature_inside<Bounds>(t_read));
+    t = _mm256_blendv_pd(all(Form::inside_temperature), t_read, _mm256_castsi256_pd(inside));
+  }
+  for (std::int64_t c = 0; c < nc; ++c) v[c] = _mm256_and_pd(v[c], _mm256_castsi256_pd(inside));
+  const Doubles r = Form::template result<nc>(t, v);
+  if constexpr (whole) {
+    _mm256_storeu_pd(result + i, r);
+  } else {
+    _mm256_maskstore_pd(result + i, valid, r);
+  }
+  return append_open(_mm256_andnot_si256(inside, valid), i, open, opened);
+}
+
+template <class Form, std::int64_t nc>
+[[RAVODUDE_AVX2]] inline std::size_t settle_states(const double* ts, const double* const x[ncomp], double* result,
+                                                   std::size_t n, std::uint32_t* open) noexcept {
+  std::size_t opened = 0, i = 0;
+  for (; i + lanes <= n; i += lanes)
+    opened = settle_group<Form, nc, true>(ts, x, result, i, all_bits(~std::uint64_t{0}), open, opened);
+  if (i < n) opened = settle_group<Form, nc, false>(ts, x, result, i, valid_lanes(i, n), open, opened);
+  return opened;
+}
+
 // The vector form of a routine that settles every state inside its window,
 // four states a step: Form::Window is the routine's window;
 // Form::reads_temperature whether it reads ts, and if so
 // Form::inside_temperature, a temperature inside the window;
-// Form::result(t, v, nc) the routine's result for each lane's t (+0 where
-// it reads none) and component values v[c], c < nc. Stores the
-// result of each state i < n inside the window in result[i], and the index
-// of every other one in open[], ascending; returns how many those are.
-// A lane outside the window is computed at inside_temperature with zero
-// values instead, so that no lane meets what the window keeps out; its
-// result is not stored.
+// Form::result<nc>(t, v) the routine's result for each lane's t (+0 where
+// it reads none) and component values v[c], c < nc. Stores the result of
+// each state i < n inside the window in result[i], and the index of every
+// other one in open[], ascending; returns how many those are. A lane
+// outside the window is computed at inside_temperature with zero values
+// instead, so that no lane meets what the window keeps out; its result is
+// not stored. Each nc has its own loop, with its components unrolled.
 template <class Form>
 [[RAVODUDE_AVX2]] inline std::size_t settle_inside_window(const double* ts, const double* const x[ncomp],
                                                           std::int64_t nc, double* result, std::size_t n,
                                                           std::uint32_t* open) noexcept {
-  using Bounds = typename Form::Window::TemperatureBounds;
-  using Values = typename Form::Window::ValueBounds;
-  std::size_t opened = 0;
-  for (std::size_t i = 0; i < n; i += lanes) {
-    const Integers valid = valid_lanes(i, n);
-    Doubles v[ncomp];
-    Integers terms = _mm256_setzero_si256();
-    for (std::int64_t c = 0; c < nc; ++c) {
-      v[c] = load(x[c] + i, valid);
-      terms = _mm256_or_si256(terms, value_term<Values>(v[c]));
-    }
-    Integers inside = values_inside<Values>(terms);
-    Doubles t = _mm256_setzero_pd();
-    if constexpr (Form::reads_temperature) {
-      // The tail's missing lanes read +0, which is outside the window.
-      const Doubles read = load(ts + i, valid);
-      inside = _mm256_and_si256(inside, temperature_inside<Bounds>(read));
-      t = _mm256_blendv_pd(all(Form::inside_temperature), read, _mm256_castsi256_pd(inside));
-    }
-    for (std::int64_t c = 0; c < nc; ++c) v[c] = _mm256_and_pd(v[c], _mm256_castsi256_pd(inside));
-    _mm256_maskstore_pd(result + i, valid, Form::result(t, v, nc));
-    opened = append_open(_mm256_andnot_si256(inside, valid), i, open, opened);
-  }
-  return opened;
+  static_assert(ncomp == 3);
+  if (nc == 1) return settle_states<Form, 1>(ts, x, result, n, open);
+  if (nc == 2) return settle_states<Form, 2>(ts, x, result, n, open);
+  return settle_states<Form, 3>(ts, x, result, n, open);
 }
 
 }  // namespace ravodude::vector::avx2
