@@ -209,6 +209,34 @@ class ArrayLoopInputs : public testing::Test {
   ravodude_tools::Entries module = load_module();
 };
 
+// One composition for every state (a stride of zero), below zero in its
+// second component: the first state of the range called is the first
+// negative one, for nc >= 2, over more than one block of the engine; with
+// nc = 1 there is none.
+TEST_F(ArrayLoopInputs, OneNegativeCompositionIsFoundAtTheFirstState) {
+  ASSERT_TRUE(loop.evaluate);
+  constexpr int64_t n = 700;
+  std::vector<double> t(n), out(3 * n);  // the isotherm's nc results a state
+  for (int64_t i = 0; i < n; ++i) t[static_cast<size_t>(i)] = 200.0 + static_cast<double>(i);
+  const double x[3] = {0.2, -0.3, 0.5};
+  const int64_t shape[1] = {n}, t_strides[1] = {sizeof(double)}, x_strides[2] = {0, sizeof(double)};
+  for (const Routine& routine : kRoutines) {
+    for (int64_t nc = 1; nc <= 3; ++nc) {
+      for (int64_t begin : {int64_t{0}, int64_t{301}}) {
+        int64_t istat = 1, cold = -2, negative = -2;
+        ASSERT_EQ(
+            evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape,
+                          reinterpret_cast<const char*>(t.data()), kF64, t_strides, reinterpret_cast<const char*>(x),
+                          kF64, x_strides, out.data(), begin, n, &istat, &cold, &negative),
+            -1)
+            << routine.name;
+        EXPECT_EQ(negative, nc == 1 ? -1 : begin) << routine.name << " nc " << nc;
+        EXPECT_EQ(cold, -1) << routine.name;
+      }
+    }
+  }
+}
+
 double as_double(const void* p, Type type, int i) {
   switch (type) {
     case kI8:

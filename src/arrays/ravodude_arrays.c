@@ -344,7 +344,10 @@ static int64_t engine_run(EngineBlock compute, ravodude_property_fn routine, int
     for (int64_t c = 0; c < nc && x_stride != 0; ++c)
       read_values(x[c], block, x_at + done * x_stride + c * x_component_stride, x_stride, x_type);
     if (t_at && first_cold && *first_cold < 0) {
-      for (int64_t i = 0; i < block; ++i) {
+      /* Whether there is one, without a branch per state; then where. */
+      int any_cold = 0;
+      for (int64_t i = 0; i < block; ++i) any_cold |= not_above_zero(ts[i]);
+      for (int64_t i = 0; i < block && any_cold; ++i) {
         if (not_above_zero(ts[i])) {
           *first_cold = at + done + i;
           break;
@@ -352,7 +355,9 @@ static int64_t engine_run(EngineBlock compute, ravodude_property_fn routine, int
       }
     }
     if (first_negative && *first_negative < 0) {
-      for (int64_t i = 0; i < block; ++i) {
+      /* One composition along the run is below zero at its first state or nowhere. */
+      const int64_t scanned = x_stride != 0 ? block : 1;
+      for (int64_t i = 0; i < scanned; ++i) {
         double values[MAX_COMPONENTS];
         for (int64_t c = 0; c < nc; ++c) values[c] = x[c][x_stride != 0 ? i : 0];
         if (any_below_zero(values, nc)) {
