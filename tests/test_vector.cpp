@@ -77,6 +77,22 @@ TEST_F(VectorForms, Pow10LanesSettleWithTheScalarBits) {
   EXPECT_LT(open_count, 200) << "of " << ys.size() << " arguments left open";  // about 1 in 4000, and the ends
 }
 
+// Which of the open.size() states a vector form left open, from the first
+// `opened` indices of open[], which must be states, in ascending order.
+std::vector<bool> open_lanes(const std::vector<std::uint32_t>& open, size_t opened) {
+  const size_t n = open.size();
+  std::vector<bool> is_open(n);
+  EXPECT_LE(opened, n);
+  for (size_t k = 0; k < opened && k < n; ++k) {
+    EXPECT_LT(open[k], n);
+    if (k) {
+      EXPECT_LT(open[k - 1], open[k]);
+    }
+    if (open[k] < n) is_open[open[k]] = true;
+  }
+  return is_open;
+}
+
 double export_viscosity(double ts, const double* x, std::int64_t nc) {
   double result;
   ravodude::PUGVISC(&ts, x, nc, &result);
@@ -126,15 +142,7 @@ TEST_F(VectorForms, ViscositySettlesInsideTheWindowWithTheRoutinesBits) {
         std::vector<double> result(n, -1.0);
         std::vector<std::uint32_t> open(n);
         const size_t opened = ravodude::vector::viscosity_with_fma(ts.data(), x, nc, result.data(), n, open.data());
-        ASSERT_LE(opened, n);
-        std::vector<bool> is_open(n);
-        for (size_t k = 0; k < opened; ++k) {
-          ASSERT_LT(open[k], n);
-          if (k) {
-            ASSERT_LT(open[k - 1], open[k]);
-          }
-          is_open[open[k]] = true;
-        }
+        const std::vector<bool> is_open = open_lanes(open, opened);
         for (size_t i = 0; i < n; ++i) {
           const double state[3] = {x[0][i], x[1][i], x[2][i]};
           const bool in_window = ravodude::PUGVISC_window::temperature_inside(&ts[i]) &&
@@ -229,15 +237,7 @@ TEST_F(VectorForms, FormsWithoutEstimatesSettleExactlyTheWindowWithTheRoutinesBi
           std::vector<double> result(n, -1.0);
           std::vector<std::uint32_t> open(n);
           const size_t opened = form.vector(ts.data(), x, nc, result.data(), n, open.data());
-          ASSERT_LE(opened, n);
-          std::vector<bool> is_open(n);
-          for (size_t k = 0; k < opened; ++k) {
-            ASSERT_LT(open[k], n);
-            if (k) {
-              ASSERT_LT(open[k - 1], open[k]);
-            }
-            is_open[open[k]] = true;
-          }
+          const std::vector<bool> is_open = open_lanes(open, opened);
           for (size_t i = 0; i < n; ++i) {
             const double state[3] = {x[0][i], x[1][i], x[2][i]};
             const bool in_window = form.inside(&ts[i], state, nc);
