@@ -604,7 +604,8 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
 // window's edges and past them (subnormal, huge, zero, negative and NaN
 // values), read unaligned and strided, in pieces of every length up to 9
 // and in whole blocks: each result has the bits of the export's call in the
-// default environment, and the host's control settings are as they were.
+// default environment, the first temperature not above zero is found, and
+// the host's control settings are as they were.
 TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   ASSERT_TRUE(loop.evaluate);
   constexpr size_t n = 1500;
@@ -660,11 +661,17 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
         int64_t begin = 0;
         for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
           const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
+          int64_t cold = -2;
           ASSERT_EQ(evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape, t, kF64, t_strides,
                                   reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(), begin,
-                                  end, &istat),
+                                  end, &istat, t ? &cold : nullptr),
                     -1)
               << routine.name;
+          if (t) {
+            // The engine's scan for the first temperature not above zero, as the library's own.
+            EXPECT_EQ(cold, loop.first_not_above_zero(1, shape, t, kF64, t_strides, begin, end))
+                << routine.name << " " << begin << ".." << end;
+          }
           if (end == states) break;
         }
 #if defined(HOST_X86)

@@ -9,6 +9,7 @@
 #include "properties/heat_capacity_vector.h"
 #include "properties/molar_mass_vector.h"
 #include "properties/viscosity_vector.h"
+#include "properties/window_vector.h"
 
 namespace {
 
@@ -80,7 +81,39 @@ constexpr std::nullptr_t viscosity_with_fma = nullptr, molar_mass_avx2 = nullptr
                          enthalpy_avx2 = nullptr;
 #endif
 
+#if defined(RAVODUDE_VECTOR_AVX2)
+// engine_first_not_above_zero's test, on each lane's bits b: the magnitude
+// m is zero, or b is negative as an integer (the sign set) and m at most
+// that of infinity (not NaN). m < 2^63, so signed comparisons order it.
+[[gnu::target("avx2")]] int64_t first_not_above_zero_avx2(const double* ts, std::size_t n) {
+  using ravodude::vector::avx2::all_bits;
+  using ravodude::vector::avx2::Integers;
+  using ravodude::vector::avx2::lanes;
+  using ravodude::vector::avx2::load;
+  using ravodude::vector::avx2::valid_lanes;
+  const Integers zero = _mm256_setzero_si256();
+  const Integers infinity = all_bits(std::uint64_t{0x7ff} << 52);
+  for (std::size_t i = 0; i < n; i += lanes) {
+    const Integers valid = valid_lanes(i, n);
+    const Integers b = _mm256_castpd_si256(load(ts + i, valid));
+    const Integers m = _mm256_and_si256(b, all_bits(~(std::uint64_t{1} << 63)));
+    const Integers negative = _mm256_andnot_si256(_mm256_cmpgt_epi64(m, infinity), _mm256_cmpgt_epi64(zero, b));
+    const Integers cold = _mm256_and_si256(valid, _mm256_or_si256(_mm256_cmpeq_epi64(m, zero), negative));
+    const int mask = _mm256_movemask_pd(_mm256_castsi256_pd(cold));
+    if (mask != 0) return static_cast<int64_t>(i + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))));
+  }
+  return -1;
+}
+#endif
+
 }  // namespace
+
+extern "C" int64_t engine_first_not_above_zero([[maybe_unused]] const double* ts, [[maybe_unused]] int64_t n) {
+#if defined(RAVODUDE_VECTOR_AVX2)
+  if (ravodude::vector::available()) return first_not_above_zero_avx2(ts, static_cast<std::size_t>(n));
+#endif
+  return ENGINE_NOT_SCANNED;
+}
 
 extern "C" int64_t engine_viscosity(ravodude_property_fn visc, const double* t, const double* const x[3], int64_t nc,
                                     double* results, int64_t n, int64_t* istat) {

@@ -47,6 +47,15 @@ int64_t engine_heat_capacity(ravodude_property_fn hcapmcv, const double *t, cons
 int64_t engine_enthalpy(ravodude_property_fn enthm, const double *t, const double *const x[3], int64_t nc,
                         double *results, int64_t n, int64_t *istat);
 
+/*
+ * The index of the first of ts[i], i < n (n <= ENGINE_BLOCK), at or below
+ * zero (NaN is not), tested on the bits as the array loop tests it, four at
+ * a time; -1 for none. ENGINE_NOT_SCANNED where the vector forms cannot
+ * run, for the loop to test them itself.
+ */
+enum { ENGINE_NOT_SCANNED = -2 };
+int64_t engine_first_not_above_zero(const double *ts, int64_t n);
+
 #ifdef __cplusplus
 }
 #endif

@@ -344,15 +344,11 @@ static int64_t engine_run(EngineBlock compute, ravodude_property_fn routine, int
     for (int64_t c = 0; c < nc && x_stride != 0; ++c)
       read_values(x[c], block, x_at + done * x_stride + c * x_component_stride, x_stride, x_type);
     if (t_at && first_cold && *first_cold < 0) {
-      /* Whether there is one, without a branch per state; then where. */
-      int any_cold = 0;
-      for (int64_t i = 0; i < block; ++i) any_cold |= not_above_zero(ts[i]);
-      for (int64_t i = 0; i < block && any_cold; ++i) {
-        if (not_above_zero(ts[i])) {
-          *first_cold = at + done + i;
-          break;
-        }
+      int64_t cold = engine_first_not_above_zero(ts, block);
+      for (int64_t i = 0; i < block && cold == ENGINE_NOT_SCANNED; ++i) {
+        if (not_above_zero(ts[i])) cold = i;
       }
+      if (cold >= 0) *first_cold = at + done + cold;
     }
     if (first_negative && *first_negative < 0) {
       /* One composition along the run is below zero at its first state or nowhere. */
