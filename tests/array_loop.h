@@ -24,7 +24,16 @@ using ToDouble = int64_t (*)(int32_t ndim, const int64_t* shape, const char* fro
                              double* out, int64_t begin, int64_t end);
 
 // The loop's codes of kinds and element types.
-enum Kind : int32_t { kComposition = 0, kTemperature = 1, kPerComponent = 2, kEngineViscosity = 3, kEngineLoading = 4 };
+enum Kind : int32_t {
+  kComposition = 0,
+  kTemperature = 1,
+  kPerComponent = 2,
+  kEngineViscosity = 3,
+  kEngineLoading = 4,
+  kEngineMolarMass = 5,
+  kEngineHeatCapacity = 6,
+  kEngineEnthalpy = 7
+};
 // Whether a kind's calls give one result per component.
 inline bool per_component(Kind kind) { return kind == kPerComponent || kind == kEngineLoading; }
 enum Type : int32_t { kF64 = 0, kF32 = 1, kI8 = 2, kI32 = 4, kI64 = 5, kU8 = 6, kU64 = 9, kF16 = 10, kF80 = 11 };

@@ -10,10 +10,10 @@
 //
 // Then every state of the grid goes through the engine of the package's
 // array library (src/arrays/engine.h), as arrays, each nc's states at
-// once: a line gives each state whose viscosity or loadings differ from the
-// export's, and the last how many do, so that the compared output covers
-// the engine (where it does not compute, on other processors, the export
-// does).
+// once, for each property the engine computes: a line gives each state
+// whose result differs from the export's, and the last how many do, so that
+// the compared output covers the engine (where it does not compute, on
+// other processors, the export does).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -37,8 +37,8 @@ struct Grid {
   long states = 0;
   long nan_results = 0;
   // For the engine: each nc's temperatures, component values (three a
-  // state) and the export's viscosity and loadings (nc a state).
-  std::vector<double> ts[4], xs[4], viscosity[4], loadings[4];
+  // state) and the exports' results: one a state, the loadings nc.
+  std::vector<double> ts[4], xs[4], molar_mass[4], heat_capacity[4], enthalpy[4], viscosity[4], loadings[4];
 
   // One state through all five exports; with the inputs on the line when
   // they are not those of the dense part.
@@ -62,6 +62,9 @@ struct Grid {
     if (nc >= 1) {
       ts[nc].push_back(ts_);
       xs[nc].insert(xs[nc].end(), x, x + 3);
+      molar_mass[nc].push_back(r[0]);
+      heat_capacity[nc].push_back(r[1]);
+      enthalpy[nc].push_back(r[2]);
       viscosity[nc].push_back(r[3]);
       loadings[nc].insert(loadings[nc].end(), r + 4, r + 4 + nc);
     }
@@ -124,7 +127,7 @@ int main() {
   int status = 0;
   {
     const ravodude_test::StdoutToNull records_elsewhere;
-    Grid grid{*m, records_elsewhere.original(), 0, 0, {}, {}, {}, {}};
+    Grid grid{*m, records_elsewhere.original(), 0, 0, {}, {}, {}, {}, {}, {}, {}};
 
     const double mixtures[][3] = {{0.2, 0.3, 0.5}, {1, 0, 0}, {0.1, 0.8, 0.1}, {0.7, 0.1, 0.2}};
     // Geometric from 1e-3 K (overflowing exponentials) to about 1e5 K, by
@@ -154,18 +157,31 @@ int main() {
             }
 
     namespace loop = ravodude_test::array_loop;
-    const long viscosity_differ =
-        through_engine(grid, loop::address_of(m->PUGVISC), loop::kEngineViscosity, "viscosity", grid.viscosity);
-    const long loadings_differ =
-        through_engine(grid, loop::address_of(m->PUGISOC), loop::kEngineLoading, "loading", grid.loadings);
-    std::fprintf(grid.out, "the engine: %ld viscosities and %ld loadings differ from the exports'\n", viscosity_differ,
-                 loadings_differ);
-    if (viscosity_differ != 0 || loadings_differ != 0) status = 1;
+    const struct {
+      const void* routine;
+      loop::Kind kind;
+      const char* name;
+      const std::vector<double> (&expected)[4];
+    } properties[] = {
+        {loop::address_of(m->PUAVMOLW), loop::kEngineMolarMass, "molar_mass", grid.molar_mass},
+        {loop::address_of(m->PUGHCAPMCV), loop::kEngineHeatCapacity, "heat_capacity", grid.heat_capacity},
+        {loop::address_of(m->PUGENTHM), loop::kEngineEnthalpy, "enthalpy", grid.enthalpy},
+        {loop::address_of(m->PUGVISC), loop::kEngineViscosity, "viscosity", grid.viscosity},
+        {loop::address_of(m->PUGISOC), loop::kEngineLoading, "loading", grid.loadings},
+    };
+    std::fprintf(grid.out, "the engine, results that differ from the exports':");
+    for (const auto& property : properties) {
+      const long differ = through_engine(grid, property.routine, property.kind, property.name, property.expected);
+      std::fprintf(grid.out, " %s %ld", property.name, differ);
+      if (differ != 0) status = 1;
+    }
+    std::fprintf(grid.out, "\n");
 
     if (std::ferror(grid.out) || std::fflush(grid.out) != 0) status = 1;
     std::fprintf(stderr,
                  "%ld states of the five routines (%ld of positive temperatures and ordinary compositions, "
-                 "%ld of special inputs), %ld NaN results; the viscosity and the loading through the engine too\n",
+                 "%ld of special inputs), %ld NaN results; the molar mass, heat capacity, enthalpy, viscosity and "
+                 "loading through the engine too\n",
                  grid.states, dense, grid.states - dense, grid.nan_results);
   }
   return status;

@@ -106,12 +106,21 @@ const Routine kRoutines[] = {
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGISOC); }},
     {"SU55IF_PUGVISC", kTemperature, call_property<&ravodude_tools::Entries::PUGVISC, true>,
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGVISC); }},
-    // The engine, which computes the shipped module's viscosity itself.
+    // The engine, which computes the shipped module's properties itself.
     {"SU55IF_PUGVISC_by_the_engine", kEngineViscosity, call_property<&ravodude_tools::Entries::PUGVISC, true>,
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGVISC); }},
     {"SU55IF_PUGISOC_by_the_engine", kEngineLoading, call_isotherm,
      [](const ravodude_tools::Entries& e) { return address_of(e.PUGISOC); }},
+    {"SU55IF_PUAVMOLW_by_the_engine", kEngineMolarMass, call_property<&ravodude_tools::Entries::PUAVMOLW, false>,
+     [](const ravodude_tools::Entries& e) { return address_of(e.PUAVMOLW); }},
+    {"SU55IF_PUGHCAPMCV_by_the_engine", kEngineHeatCapacity, call_property<&ravodude_tools::Entries::PUGHCAPMCV, true>,
+     [](const ravodude_tools::Entries& e) { return address_of(e.PUGHCAPMCV); }},
+    {"SU55IF_PUGENTHM_by_the_engine", kEngineEnthalpy, call_property<&ravodude_tools::Entries::PUGENTHM, true>,
+     [](const ravodude_tools::Entries& e) { return address_of(e.PUGENTHM); }},
 };
+
+bool reads_temperature(Kind kind) { return kind != kComposition && kind != kEngineMolarMass; }
+bool by_the_engine(Kind kind) { return kind >= kEngineViscosity; }
 
 class ArrayLoop : public testing::TestWithParam<Routine> {
  protected:
@@ -193,6 +202,34 @@ class ArrayLoopInputs : public testing::Test {
   Loop loop = load_loop();
   ravodude_tools::Entries module = load_module();
 };
+
+// One composition for every state (a stride of zero), below zero in its
+// second component: the first state of the range called is the first
+// negative one, for nc >= 2, over more than one block of the engine; with
+// nc = 1 there is none.
+TEST_F(ArrayLoopInputs, OneNegativeCompositionIsFoundAtTheFirstState) {
+  ASSERT_TRUE(loop.evaluate);
+  constexpr int64_t n = 700;
+  std::vector<double> t(n), out(3 * n);  // the isotherm's nc results a state
+  for (int64_t i = 0; i < n; ++i) t[static_cast<size_t>(i)] = 200.0 + static_cast<double>(i);
+  const double x[3] = {0.2, -0.3, 0.5};
+  const int64_t shape[1] = {n}, t_strides[1] = {sizeof(double)}, x_strides[2] = {0, sizeof(double)};
+  for (const Routine& routine : kRoutines) {
+    for (int64_t nc = 1; nc <= 3; ++nc) {
+      for (int64_t begin : {int64_t{0}, int64_t{301}}) {
+        int64_t istat = 1, cold = -2, negative = -2;
+        ASSERT_EQ(
+            evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape,
+                          reinterpret_cast<const char*>(t.data()), kF64, t_strides, reinterpret_cast<const char*>(x),
+                          kF64, x_strides, out.data(), begin, n, &istat, &cold, &negative),
+            -1)
+            << routine.name;
+        EXPECT_EQ(negative, nc == 1 ? -1 : begin) << routine.name << " nc " << nc;
+        EXPECT_EQ(cold, -1) << routine.name;
+      }
+    }
+  }
+}
 
 double as_double(const void* p, Type type, int i) {
   switch (type) {
@@ -373,7 +410,7 @@ TEST_F(ArrayLoopInputs, ArgumentsItCannotTakeCallNothing) {
     return evaluate_into(loop, address_of(module.PUGVISC), kind, nc, ndim, s, reinterpret_cast<const char*>(t), t_type,
                          t_strides, reinterpret_cast<const char*>(x), kF64, x_strides, out, begin, end, &istat);
   };
-  EXPECT_EQ(run(kEngineLoading + 1, 3, 1, shape, kF64, 0, 2), -2);  // no such kind
+  EXPECT_EQ(run(kEngineEnthalpy + 1, 3, 1, shape, kF64, 0, 2), -2);  // no such kind
   EXPECT_EQ(run(-1, 3, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 0, 1, shape, kF64, 0, 2), -2);
   EXPECT_EQ(run(kTemperature, 4, 1, shape, kF64, 0, 2), -2);
@@ -579,7 +616,7 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
       ASSERT_EQ(run(got, &cold, &negative), -1);
     }
     EXPECT_EQ(cold, cold_default) << routine.name;
-    if (routine.kind != kComposition) {
+    if (reads_temperature(routine.kind)) {
       EXPECT_EQ(cold, 3) << routine.name;  // +0, not 2^-149
     }
     // The float32 -(2^-126 - 2^-149) of state 2 is below zero under denormals-are-zero too.
@@ -611,10 +648,11 @@ TEST_P(ArrayLoopEnvironment, EveryExportGivesTheBitsOfTheDefaultEnvironment) {
   EXPECT_EQ(loop.first_not_above_zero(1, shape, reinterpret_cast<const char*>(t), kF32, t_strides, 4, 6), 4);
 }
 
-// The engine over random states at the windows' edges and past them
-// (subnormal, huge, zero, negative and NaN values), read unaligned and
-// strided, in pieces of every length up to 9 and in whole blocks: each
-// result has the bits of the export's call in the default environment, and
+// The engine, for each property it computes, over random states at the
+// windows' edges and past them (subnormal, huge, zero, negative and NaN
+// values), read unaligned and strided, in pieces of every length up to 9
+// and in whole blocks: each result has the bits of the export's call in the
+// default environment, the first temperature not above zero is found, and
 // the host's control settings are as they were.
 TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   ASSERT_TRUE(loop.evaluate);
@@ -676,7 +714,9 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
   const int64_t states = static_cast<int64_t>(n);
   const int64_t shape[1] = {states}, t_strides[1] = {16}, x_strides[2] = {24, 8};
   for (const Routine& routine : kRoutines) {
-    if (routine.kind != kEngineViscosity && routine.kind != kEngineLoading) continue;
+    if (!by_the_engine(routine.kind)) continue;
+    // No temperatures for a routine that reads none: the engine must not read them.
+    const char* t = reads_temperature(routine.kind) ? reinterpret_cast<const char*>(t_bytes.data() + 1) : nullptr;
     for (int64_t nc = 1; nc <= 3; ++nc) {
       const auto results = static_cast<size_t>(per_component(routine.kind) ? nc : 1);
       std::vector<double> got(n * results, -1.0);
@@ -690,11 +730,17 @@ TEST_P(ArrayLoopEnvironment, TheEngineGivesTheExportsBits) {
         int64_t begin = 0;
         for (int64_t piece = 1; begin < states; begin += piece, piece = piece % 9 + 1) {
           const int64_t end = begin < states / 2 ? std::min(begin + piece, states) : states;  // then the rest whole
-          ASSERT_EQ(evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape,
-                                  reinterpret_cast<const char*>(t_bytes.data() + 1), kF64, t_strides,
+          int64_t cold = -2;
+          ASSERT_EQ(evaluate_into(loop, routine.address(module), routine.kind, nc, 1, shape, t, kF64, t_strides,
                                   reinterpret_cast<const char*>(x_bytes.data() + 1), kF64, x_strides, got.data(), begin,
-                                  end, &istat),
-                    -1);
+                                  end, &istat, t ? &cold : nullptr),
+                    -1)
+              << routine.name;
+          if (t) {
+            // The engine's scan for the first temperature not above zero, as the library's own.
+            EXPECT_EQ(cold, loop.first_not_above_zero(1, shape, t, kF64, t_strides, begin, end))
+                << routine.name << " " << begin << ".." << end;
+          }
           if (end == states) break;
         }
 #if defined(HOST_X86)

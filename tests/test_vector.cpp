@@ -1,10 +1,10 @@
 // The vector forms of the engine (math/exp_vector.h,
-// properties/viscosity_vector.h, properties/adsorption_vector.h) against
-// the scalar code they run lane by lane: every lane they settle must have
-// the scalar bits, every lane the scalar code does not take its fast path
-// for must be left open, and the open ones must be rare inside the window,
-// or the engine would be the scalar loop. Where the processor lacks AVX2
-// and FMA they are skipped.
+// properties/*_vector.h) against the scalar code they run lane by lane:
+// every lane they settle must have the scalar bits, every lane the scalar
+// code does not take its fast path for must be left open, and the open ones
+// must be rare inside the window (none for the routines without exp or
+// 10^y), or the engine would be the scalar loop. Where the processor lacks
+// AVX2 and FMA they are skipped.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 #include "math/exp.h"
 #include "math/exp_vector.h"
 #include "properties/adsorption_vector.h"
+#include "properties/heat_capacity_vector.h"
+#include "properties/molar_mass_vector.h"
 #include "properties/properties.h"
 #include "properties/viscosity_vector.h"
 
@@ -113,6 +115,22 @@ TEST_F(VectorForms, FastPathLanesSettleWithTheScalarBits) {
   }
 }
 
+// Which of the open.size() states a vector form left open, from the first
+// `opened` indices of open[], which must be states, in ascending order.
+std::vector<bool> open_lanes(const std::vector<std::uint32_t>& open, size_t opened) {
+  const size_t n = open.size();
+  std::vector<bool> is_open(n);
+  EXPECT_LE(opened, n);
+  for (size_t k = 0; k < opened && k < n; ++k) {
+    EXPECT_LT(open[k], n);
+    if (k) {
+      EXPECT_LT(open[k - 1], open[k]);
+    }
+    if (open[k] < n) is_open[open[k]] = true;
+  }
+  return is_open;
+}
+
 // A vector form beside its export: its window, the vector form over a batch
 // into columns of results, one per result of a state, and the export for
 // one state.
@@ -200,15 +218,7 @@ TEST_F(VectorForms, SettlesInsideTheWindowWithTheRoutinesBits) {
           double* const to[3] = {result[0].data(), result[1].data(), result[2].data()};
           std::vector<std::uint32_t> open(n);
           const size_t opened = routine.vector(ts.data(), x, nc, to, n, open.data());
-          ASSERT_LE(opened, n);
-          std::vector<bool> is_open(n);
-          for (size_t k = 0; k < opened; ++k) {
-            ASSERT_LT(open[k], n);
-            if (k) {
-              ASSERT_LT(open[k - 1], open[k]);
-            }
-            is_open[open[k]] = true;
-          }
+          const std::vector<bool> is_open = open_lanes(open, opened);
           for (size_t i = 0; i < n; ++i) {
             const double state[3] = {x[0][i], x[1][i], x[2][i]};
             const bool in_window = routine.inside(&ts[i], state, nc);
@@ -232,6 +242,96 @@ TEST_F(VectorForms, SettlesInsideTheWindowWithTheRoutinesBits) {
     }
     EXPECT_GT(inside, 10000);
     EXPECT_LT(open_inside * 1000, inside) << open_inside << " of " << inside << " states inside the window left open";
+  }
+}
+
+// A vector form that settles every state inside its routine's window, the
+// routine and the window's test.
+struct SettlingForm {
+  const char* name;
+  std::size_t (*vector)(const double* ts, const double* const x[3], std::int64_t nc, double* result, std::size_t n,
+                        std::uint32_t* open);
+  std::int64_t (*routine)(const double* ts, const double* x, std::int64_t nc, double* result);
+  bool (*inside)(const double* ts, const double* x, std::int64_t nc);
+};
+
+const SettlingForm kSettlingForms[] = {
+    {"heat_capacity", ravodude::vector::heat_capacity_avx2, ravodude::PUGHCAPMCV, inside<ravodude::PUGHCAPMCV_window>},
+    {"enthalpy", ravodude::vector::enthalpy_avx2, ravodude::PUGENTHM, inside<ravodude::PUGENTHM_window>},
+    {"molar_mass",
+     [](const double*, const double* const x[3], std::int64_t nc, double* result, std::size_t n, std::uint32_t* open) {
+       return ravodude::vector::molar_mass_avx2(x, nc, result, n, open);
+     },
+     [](const double*, const double* x, std::int64_t nc, double* result) { return ravodude::PUAVMOLW(x, nc, result); },
+     inside<ravodude::PUAVMOLW_window>},
+};
+
+// States at the window's edges and past them, every nc (so both of the heat
+// capacity's forms, and each for the last component), random signs and
+// magnitudes, and batches of every length up to 11: each state inside the
+// window is settled with the routine's bits, each outside it is open.
+TEST_F(VectorForms, FormsWithoutEstimatesSettleExactlyTheWindowWithTheRoutinesBits) {
+  const double temperatures[] = {8.0,
+                                 0x1.fffffffffffffp+2,
+                                 0x1.0000000000001p+3,
+                                 0x1p27,
+                                 0x1.fffffffffffffp+26,
+                                 273.15,
+                                 -300.0,
+                                 0.0,
+                                 -0.0,
+                                 5e-324,
+                                 1e300,
+                                 HUGE_VAL,
+                                 -HUGE_VAL,
+                                 from_bits(0x7ff4000000000bad)};
+  const double values[] = {
+      0.0,    -0.0,  0x1p-512,  0x1.fffffffffffffp-513,       0x1.fffffffffffffp+511, 0x1p512, -0x1p-512,
+      1e-310, 1e308, -HUGE_VAL, from_bits(0x7ff8000000000456)};
+  for (const SettlingForm& form : kSettlingForms) {
+    std::mt19937_64 random(51);
+    std::uniform_int_distribution<size_t> pick_t(0, std::size(temperatures) - 1), pick_x(0, std::size(values) - 1);
+    std::uniform_real_distribution<double> log_t(3.0, 27.0), log_x(-600.0, 600.0);
+    long inside = 0, outside = 0;
+    for (size_t n = 1; n <= 11; ++n) {
+      for (int round = 0; round < 300; ++round) {
+        for (std::int64_t nc = 1; nc <= 3; ++nc) {
+          std::vector<double> ts(n),
+              column[3] = {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+          for (size_t i = 0; i < n; ++i) {
+            ts[i] = random() % 8 == 0 ? temperatures[pick_t(random)] : std::exp2(log_t(random));
+            for (auto& c : column) {
+              const auto kind = random() % 16;
+              const double sign = random() % 4 == 0 ? -1.0 : 1.0;
+              c[i] = kind == 0   ? values[pick_x(random)]
+                     : kind == 1 ? sign * std::exp2(log_x(random))
+                                 : sign * static_cast<double>(random() % 1000) / 999.0;
+            }
+          }
+          const double* const x[3] = {column[0].data(), column[1].data(), column[2].data()};
+          std::vector<double> result(n, -1.0);
+          std::vector<std::uint32_t> open(n);
+          const size_t opened = form.vector(ts.data(), x, nc, result.data(), n, open.data());
+          const std::vector<bool> is_open = open_lanes(open, opened);
+          for (size_t i = 0; i < n; ++i) {
+            const double state[3] = {x[0][i], x[1][i], x[2][i]};
+            const bool in_window = form.inside(&ts[i], state, nc);
+            inside += in_window;
+            outside += !in_window;
+            EXPECT_EQ(is_open[i], !in_window) << form.name << " ts " << ts[i] << " nc " << nc;
+            double expected;
+            form.routine(&ts[i], state, nc, &expected);
+            if (!is_open[i]) {
+              EXPECT_EQ(bits(result[i]), bits(expected))
+                  << form.name << " ts " << std::hexfloat << ts[i] << " nc " << nc << " x " << state[0] << " "
+                  << state[1] << " " << state[2];
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(inside, 20000) << form.name;
+    EXPECT_GT(outside, 5000) << form.name;
   }
 }
 

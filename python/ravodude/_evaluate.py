@@ -26,7 +26,8 @@ except ImportError:  # Single states need nothing but the standard library.
     numpy = None
 
 from . import _module
-from ._module import LOADING, ROUTINES, VISCOSITY, Module, Routine, array_loop, current
+from ._module import (ENTHALPY, HEAT_CAPACITY, LOADING, MOLAR_MASS, ROUTINES, VISCOSITY, Module, Routine,
+                      array_loop, current)
 
 MAX_COMPONENTS = 3
 DOUBLE_SIZE = ctypes.sizeof(ctypes.c_double)
@@ -42,12 +43,14 @@ LOOP_TYPES = {("f", 8): 0, ("f", 4): 1, ("i", 1): 2, ("i", 2): 3, ("i", 4): 4, (
 LOOP_X87 = 11  # a long double in the x87 extended format
 # The bytes of the x87 extended 1.0: significand 2^63, biased exponent 16383.
 X87_ONE = bytes(7) + b"\x80\xff\x3f"
-# The loop's kinds of routine; the last two have the engine compute the viscosity and
-# the loading of the module the package ships.
+# The loop's kinds of routine; the KIND_ENGINE_* have the engine compute a property
+# of the module the package ships.
 KIND_COMPOSITION, KIND_TEMPERATURE, KIND_PER_COMPONENT = 0, 1, 2
 KIND_ENGINE_VISCOSITY, KIND_ENGINE_LOADING = 3, 4
+KIND_ENGINE_MOLAR_MASS, KIND_ENGINE_HEAT_CAPACITY, KIND_ENGINE_ENTHALPY = 5, 6, 7
 # The routines the engine computes, and their kinds.
-ENGINE_KINDS = {VISCOSITY: KIND_ENGINE_VISCOSITY, LOADING: KIND_ENGINE_LOADING}
+ENGINE_KINDS = {VISCOSITY: KIND_ENGINE_VISCOSITY, LOADING: KIND_ENGINE_LOADING, MOLAR_MASS: KIND_ENGINE_MOLAR_MASS,
+                HEAT_CAPACITY: KIND_ENGINE_HEAT_CAPACITY, ENTHALPY: KIND_ENGINE_ENTHALPY}
 # States per call of the loop: small enough that an interrupt is seen soon
 # after it is pressed, large enough that the call costs nothing per state.
 CHUNK = 1 << 16
@@ -564,12 +567,12 @@ def _evaluate_array(routine: Routine, t: Any, x: Any, workers: int, write_record
         watch_cold = routine.reads_temperature and routine is not LOADING
         if t_array is not None:
             kind = KIND_PER_COMPONENT if routine.result_per_component else KIND_TEMPERATURE
-            if module.shipped and routine in ENGINE_KINDS:
-                kind = ENGINE_KINDS[routine]
             t_data, t_strides = _layout(numpy.broadcast_to(t_array, state_shape), ndim)
             t_type = _loop_type(t_array)
         else:
             kind, t_data, t_strides, t_type = KIND_COMPOSITION, None, None, 0
+        if module.shipped and routine in ENGINE_KINDS:
+            kind = ENGINE_KINDS[routine]
         x_type = _loop_type(x_array)
         istats = {}  # the istat of each state whose call did not complete
         colds = {}  # per range of states called, the first temperature not above zero

@@ -10,7 +10,9 @@
  * then finished by a call of the module's export, in the caller's
  * environment, as a host calls it. Where the vector
  * forms cannot run (another processor, or one without AVX2 and FMA) the
- * export computes every state. Nothing is allocated and no state is kept.
+ * export computes every state. Each engine_* function takes the export
+ * that finishes the states, the block's inputs and its results. Nothing is
+ * allocated and no state is kept.
  */
 #ifndef RAVODUDE_ARRAYS_ENGINE_H
 #define RAVODUDE_ARRAYS_ENGINE_H
@@ -48,6 +50,25 @@ int64_t engine_viscosity(ravodude_property_fn visc, const double *t, const doubl
  */
 int64_t engine_loading(ravodude_isotherm_fn isoc, const double *t, const double *const x[3], int64_t nc,
                        double *const results[3], int64_t stride, int64_t n, int64_t *istat);
+
+/* As engine_viscosity for the molar mass (t is not read), the heat capacity and the
+ * enthalpy, finished by calls of the shipped module's SU55IF_PUAVMOLW,
+ * SU55IF_PUGHCAPMCV and SU55IF_PUGENTHM. */
+int64_t engine_molar_mass(ravodude_property_fn avmolw, const double *t, const double *const x[3], int64_t nc,
+                          double *results, int64_t n, int64_t *istat);
+int64_t engine_heat_capacity(ravodude_property_fn hcapmcv, const double *t, const double *const x[3], int64_t nc,
+                             double *results, int64_t n, int64_t *istat);
+int64_t engine_enthalpy(ravodude_property_fn enthm, const double *t, const double *const x[3], int64_t nc,
+                        double *results, int64_t n, int64_t *istat);
+
+/*
+ * The index of the first of ts[i], i < n (n <= ENGINE_BLOCK), at or below
+ * zero (NaN is not), tested on the bits as the array loop tests it, four at
+ * a time; -1 for none. ENGINE_NOT_SCANNED where the vector forms cannot
+ * run, for the loop to test them itself.
+ */
+enum { ENGINE_NOT_SCANNED = -2 };
+int64_t engine_first_not_above_zero(const double *ts, int64_t n);
 
 #ifdef __cplusplus
 }

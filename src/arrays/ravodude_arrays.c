@@ -306,10 +306,31 @@ static void read_values(double *to, int64_t n, const char *from, int64_t stride,
  * A run of `length` states, the first of flat index `at`, through the
  * engine in blocks: each input converted as for a call of the export, the
  * results copied out, result r of a state out_result_stride bytes after
- * result 0 (KIND_ENGINE_LOADING). `routine` is the export of `kind`.
+ * result 0 (KIND_ENGINE_LOADING). `routine` is the export of `kind`; t_at is
+ * NULL for a routine that reads no temperature (KIND_ENGINE_MOLAR_MASS).
  * Returns -1, or the flat index of the first state whose call did not
  * complete, its istat in *istat.
  */
+typedef int64_t (*EngineBlock)(ravodude_property_fn routine, const double *t, const double *const x[3], int64_t nc,
+                               double *results, int64_t n, int64_t *istat);
+
+/* The engine's function for a kind of one result per state; NULL for the
+ * loading and the loop's kinds. */
+static EngineBlock engine_block(int32_t kind) {
+  switch (kind) {
+    case KIND_ENGINE_VISCOSITY:
+      return engine_viscosity;
+    case KIND_ENGINE_MOLAR_MASS:
+      return engine_molar_mass;
+    case KIND_ENGINE_HEAT_CAPACITY:
+      return engine_heat_capacity;
+    case KIND_ENGINE_ENTHALPY:
+      return engine_enthalpy;
+    default:
+      return NULL;
+  }
+}
+
 static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t length, const char *t_at,
                           int32_t t_type, int64_t t_stride, const char *x_at, int32_t x_type,
                           int64_t x_component_stride, int64_t x_stride, char *out_at, int64_t out_stride,
@@ -319,12 +340,13 @@ static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t
   const double *const columns[MAX_COMPONENTS] = {x[0], x[1], x[2]};
   const int loading = kind == KIND_ENGINE_LOADING;
   const int64_t result_count = loading ? nc : 1;
-  ravodude_property_fn visc = NULL;
+  const EngineBlock compute = engine_block(kind);
+  ravodude_property_fn property = NULL;
   ravodude_isotherm_fn isoc = NULL;
   if (loading) {
     memcpy(&isoc, &routine, sizeof isoc);
   } else {
-    memcpy(&visc, &routine, sizeof visc);
+    memcpy(&property, &routine, sizeof property);
   }
   /* A fixed composition along the run is read once. */
   if (x_stride == 0) {
@@ -334,7 +356,7 @@ static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t
     }
   }
   /* Contiguous aligned doubles, the common case, are used where they lie. */
-  const int t_in_place = t_type == F64 && t_stride == sizeof(double) && in_place(t_at);
+  const int t_in_place = t_at && t_type == F64 && t_stride == sizeof(double) && in_place(t_at);
   /* As are the states' results one after the other, as the package's arrays
    * hold them. */
   const int out_in_place =
@@ -342,21 +364,20 @@ static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t
                                    : out_stride == sizeof(double));
   for (int64_t done = 0; done < length; done += ENGINE_BLOCK) {
     const int64_t block = length - done < ENGINE_BLOCK ? length - done : ENGINE_BLOCK;
-    const double *ts = t;
+    const double *ts = t_at ? t : NULL;
     if (t_in_place) {
       ts = (const double *)(const void *)(t_at + done * t_stride);
-    } else {
+    } else if (t_at) {
       read_values(t, block, t_at + done * t_stride, t_stride, t_type);
     }
     for (int64_t c = 0; c < nc && x_stride != 0; ++c)
       read_values(x[c], block, x_at + done * x_stride + c * x_component_stride, x_stride, x_type);
-    if (first_cold && *first_cold < 0) {
-      for (int64_t i = 0; i < block; ++i) {
-        if (not_above_zero(ts[i])) {
-          *first_cold = at + done + i;
-          break;
-        }
+    if (t_at && first_cold && *first_cold < 0) {
+      int64_t cold = engine_first_not_above_zero(ts, block);
+      for (int64_t i = 0; i < block && cold == ENGINE_NOT_SCANNED; ++i) {
+        if (not_above_zero(ts[i])) cold = i;
       }
+      if (cold >= 0) *first_cold = at + done + cold;
     }
     if (first_negative && *first_negative < 0) {
       /* A fixed composition is every state's: its first state tells. */
@@ -376,7 +397,7 @@ static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t
       for (int64_t r = 0; r < result_count; ++r) to[r] = first + r;
     }
     const int64_t failed = loading ? engine_loading(isoc, ts, columns, nc, to, out_in_place ? nc : 1, block, istat)
-                                   : engine_viscosity(visc, ts, columns, nc, to[0], block, istat);
+                                   : compute(property, ts, columns, nc, to[0], block, istat);
     const int64_t stored = failed >= 0 ? failed : block;
     for (int64_t i = 0; i < stored && !out_in_place; ++i) {
       for (int64_t r = 0; r < result_count; ++r)
@@ -402,7 +423,9 @@ static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t
  * the call's own array, so out needs no alignment. For
  * KIND_ENGINE_VISCOSITY and KIND_ENGINE_LOADING, `routine` is the shipped
  * module's SU55IF_PUGVISC or SU55IF_PUGISOC, and the engine computes the
- * states with the bits of its calls.
+ * states with the bits of its calls; so for KIND_ENGINE_MOLAR_MASS (which
+ * reads no temperature), KIND_ENGINE_HEAT_CAPACITY and KIND_ENGINE_ENTHALPY
+ * with its SU55IF_PUAVMOLW, SU55IF_PUGHCAPMCV and SU55IF_PUGENTHM.
  *
  * Returns -1 when every call completed (istat = 1); otherwise the flat index
  * of the first state whose call did not, its istat in *istat, the calls
@@ -431,7 +454,7 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
   } else {
     memcpy(&property, &routine, sizeof property);
   }
-  const int reads_temperature = kind != KIND_COMPOSITION;
+  const int reads_temperature = kind != KIND_COMPOSITION && kind != KIND_ENGINE_MOLAR_MASS;
   const int per_component = kind == KIND_PER_COMPONENT || kind == KIND_ENGINE_LOADING;
   const int64_t result_count = per_component ? nc : 1;
   /* The states of a block of calls, each the temperature, if read, then the
@@ -461,7 +484,8 @@ ARRAYS_API int64_t ravodude_arrays_evaluate(const void *routine, int32_t kind, i
     char *out_at = out + offsets[1];
     const char *t_at = reads_temperature ? t + offsets[2] : NULL;
 #if RAVODUDE_ARRAYS_ENGINE
-    if (kind == KIND_ENGINE_VISCOSITY || kind == KIND_ENGINE_LOADING) {
+    /* Every kind from KIND_ENGINE_VISCOSITY on is the engine's. */
+    if (kind >= KIND_ENGINE_VISCOSITY) {
       const int64_t failed =
           engine_run(routine, kind, nc, length, t_at, t_type, t_last_stride, x_at, x_type, x_component_stride,
                      x_last_stride, out_at, out_last_stride, out_result_stride, at, istat, first_cold, first_negative);

@@ -13,7 +13,8 @@ extern "C" {
 #endif
 
 /* Whether the library holds its engine (engine.h), which computes the
- * viscosity and the loading of many states at once with the bits of the export: the Python
+ * viscosity, the loading, the molar mass, the heat capacity and the
+ * enthalpy of many states at once with the bits of the export: the Python
  * package's build does; the MEX gateway compiles the library in without it,
  * and calls the export once per state. */
 #ifndef RAVODUDE_ARRAYS_ENGINE
@@ -33,7 +34,13 @@ enum Kind {
   /* As KIND_PER_COMPONENT, for the loading of the module the package ships
    * only: the engine computes it. Refused without the engine. */
   KIND_ENGINE_LOADING = 4,
-  KIND_LAST = RAVODUDE_ARRAYS_ENGINE ? KIND_ENGINE_LOADING : KIND_PER_COMPONENT
+  /* As KIND_COMPOSITION and KIND_TEMPERATURE, for the molar mass, the heat
+   * capacity and the enthalpy of the module the package ships: the engine
+   * computes them. Refused without the engine. */
+  KIND_ENGINE_MOLAR_MASS = 5,
+  KIND_ENGINE_HEAT_CAPACITY = 6,
+  KIND_ENGINE_ENTHALPY = 7,
+  KIND_LAST = RAVODUDE_ARRAYS_ENGINE ? KIND_ENGINE_ENTHALPY : KIND_PER_COMPONENT
 };
 
 /* Element types of the inputs, in the platform's byte order. F80 is the x87

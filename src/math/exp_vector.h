@@ -37,6 +37,10 @@
 #include "exp_fast.h"
 
 #define RAVODUDE_AVX2_FMA gnu::target("avx2,fma"), gnu::always_inline
+// For what needs no fused multiply-add: the vector forms of the routines
+// that use none (properties/window_vector.h) inline these, and so do the
+// functions compiled for FMA.
+#define RAVODUDE_AVX2 gnu::target("avx2"), gnu::always_inline
 
 namespace ravodude::math::avx2 {
 
@@ -47,8 +51,8 @@ using Integers = __m256i;
 // registers) runs AVX2 and FMA.
 inline bool available() noexcept { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
-[[RAVODUDE_AVX2_FMA]] inline Doubles all(double v) noexcept { return _mm256_set1_pd(v); }
-[[RAVODUDE_AVX2_FMA]] inline Integers all_bits(std::uint64_t v) noexcept {
+[[RAVODUDE_AVX2]] inline Doubles all(double v) noexcept { return _mm256_set1_pd(v); }
+[[RAVODUDE_AVX2]] inline Integers all_bits(std::uint64_t v) noexcept {
   return _mm256_set1_epi64x(static_cast<long long>(v));
 }
 // -v: the sign flipped, as the scalar negation does.

@@ -545,14 +545,18 @@ def test_the_call_allocates_its_result_and_no_more_than_a_bounded_amount():
             assert result.nbytes <= peak <= result.nbytes + bound, (function.__name__, peak)
 
 
-@pytest.mark.parametrize("function, kinds", [
-    (ravodude.viscosity, [3, 1]),  # KIND_ENGINE_VISCOSITY, then KIND_TEMPERATURE
-    (ravodude.loading, [4, 2]),  # KIND_ENGINE_LOADING, then KIND_PER_COMPONENT
-], ids=["viscosity", "loading"])
-def test_the_engine_computes_only_for_the_module_the_package_ships(monkeypatch, function, kinds):
-    """The viscosity and the loading of the module beside the package go to the
-    array library's engine; of a module given to ravodude.load(), one export
-    call per state. The same file here, so the same bits."""
+@pytest.mark.parametrize("name, engine_kind, loop_kind", [
+    ("viscosity", 3, 1),  # KIND_ENGINE_VISCOSITY, KIND_TEMPERATURE
+    ("loading", 4, 2),  # KIND_ENGINE_LOADING, KIND_PER_COMPONENT
+    ("molar_mass", 5, 0),  # KIND_ENGINE_MOLAR_MASS, KIND_COMPOSITION
+    ("heat_capacity", 6, 1),  # KIND_ENGINE_HEAT_CAPACITY
+    ("enthalpy", 7, 1),  # KIND_ENGINE_ENTHALPY
+])
+def test_the_engine_computes_only_for_the_module_the_package_ships(monkeypatch, name, engine_kind,
+                                                                   loop_kind):
+    """A property of the module beside the package goes to the array library's
+    engine; of a module given to ravodude.load(), one export call per state. The
+    same file here, so the same bits."""
     loop = ravodude._module.array_loop()
     called = []
     real_evaluate = loop.evaluate
@@ -562,10 +566,15 @@ def test_the_engine_computes_only_for_the_module_the_package_ships(monkeypatch, 
         return real_evaluate(*arguments)
 
     monkeypatch.setattr(loop, "evaluate", evaluate)
+    function = getattr(ravodude, name)
     t = numpy.linspace(200.0, 600.0, 1001)
-    shipped = function(t, MIX)
+    x = numpy.linspace(0.0, 1.0, 3 * 1001).reshape(1001, 3) - 0.1  # some below zero, which warns
+    arguments = (x,) if name == "molar_mass" else (t, x)
+    with pytest.warns(RuntimeWarning):
+        shipped = function(*arguments)
     monkeypatch.setattr(ravodude._module, "_current",
                         ravodude._module.Module(ravodude.module_file(), ravodude._module.FROM_LOAD))
-    loaded = function(t, MIX)
-    assert called == kinds
+    with pytest.warns(RuntimeWarning):
+        loaded = function(*arguments)
+    assert called == [engine_kind, loop_kind]
     assert shipped.view(numpy.uint64).tolist() == loaded.view(numpy.uint64).tolist()
