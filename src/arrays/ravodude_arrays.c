@@ -292,14 +292,10 @@ static int valid_shape(int32_t ndim, const int64_t *shape, int64_t begin, int64_
 /* Whether doubles at p may be used through a pointer to double. */
 static int in_place(const char *p) { return (uintptr_t)p % _Alignof(double) == 0; }
 
-/* n values from `from` on, `stride` bytes apart, converted as read_value
- * converts them; float64, the common case, without a choice per value. */
+/* n values from `from` on, `stride` bytes apart, converted as read_input
+ * converts them. */
 static void read_values(double *to, int64_t n, const char *from, int64_t stride, int32_t type) {
-  if (type == F64) {
-    for (int64_t i = 0; i < n; ++i, from += stride) memcpy(to + i, from, sizeof to[i]);
-  } else {
-    for (int64_t i = 0; i < n; ++i, from += stride) to[i] = read_value(from, type);
-  }
+  for (int64_t i = 0; i < n; ++i, from += stride) to[i] = read_input(from, type);
 }
 
 /*
@@ -351,7 +347,7 @@ static int64_t engine_run(const void *routine, int32_t kind, int64_t nc, int64_t
   /* A fixed composition along the run is read once. */
   if (x_stride == 0) {
     for (int64_t c = 0; c < nc; ++c) {
-      x[c][0] = read_value(x_at + c * x_component_stride, x_type);
+      x[c][0] = read_input(x_at + c * x_component_stride, x_type);
       for (int64_t i = 1; i < ENGINE_BLOCK; ++i) x[c][i] = x[c][0];
     }
   }
